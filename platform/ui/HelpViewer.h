@@ -1,0 +1,48 @@
+#pragma once
+// The program's help window: the help topics are HTML pages in the help folder
+// (<program folder>/help), one page per topic number (<topic>.html) and the contents
+// page index.html, shown in one reusable QTextBrowser window. User-interface thread only.
+
+#include <QString>
+#include <QWidget>
+
+class QTextBrowser;
+
+namespace ui {
+
+// The folder that holds the help pages: the one set with SetHelpFolder, else the
+// program folder's help/.
+QString HelpFolder();
+// Moves the help folder (tests point it at the source tree); empty restores the default.
+void SetHelpFolder(const QString& folder);
+
+// The page of `topic`: <topic>.html when it exists, else the contents page; the
+// contents page for a topic below 1. The empty text when neither page exists.
+QString HelpPagePath(int topic);
+// The contents page's path (whether or not it exists).
+QString HelpContentsPath();
+
+// The help window. One instance at a time; it deletes itself when closed.
+class HelpViewer : public QWidget {
+  Q_OBJECT
+ public:
+  explicit HelpViewer(QWidget* parent = nullptr);
+  // Shows the page at `path` (an HTML file).
+  void ShowPage(const QString& path);
+  // The file shown (absolute path), the empty text before the first page.
+  QString CurrentPage() const;
+  QTextBrowser* txtHelp;
+};
+
+// Opens the help window (creating it when none is open) at the page of `topic`
+// (contents for 0) and brings it to the front. While a modal dialog is shown the window
+// becomes that dialog's (so it takes input) and closes with it. When the help folder has no page to
+// show, warns "Unable to launch '<contents page>'! No application may be associated
+// with this file type." (exclamation, product name as title) and returns nullptr.
+HelpViewer* ShowHelp(int topic = 0);
+// The open help window; nullptr when none is open.
+HelpViewer* OpenHelpViewer();
+// Closes the help window when one is open.
+void CloseHelpViewer();
+
+}  // namespace ui
