@@ -1,0 +1,82 @@
+#include "platform/xbase/CdxLock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace xb::cdx {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits between tries of one lock until the deadline.
+class Patience {
+ public:
+  explicit Patience(const LockPolicy& policy)
+      : longest_(std::chrono::milliseconds(std::max(policy.delayMs, 0))),
+        deadline_(Clock::now() + longest_ * std::max(policy.attempts, 1)) {}
+  // False when the time is up; otherwise pauses and answers true.
+  bool Pause() {
+    if (Clock::now() >= deadline_) return false;
+    std::this_thread::sleep_for(std::min(pause_, longest_));
+    pause_ = std::min<std::chrono::microseconds>(pause_ * 2, std::chrono::milliseconds(5));
+    return true;
+  }
+
+ private:
+  std::chrono::microseconds longest_;
+  Clock::time_point deadline_;
+  std::chrono::microseconds pause_{20};
+};
+
+Status Busy(const File* file) { return Status(Code::kLocked, file->path() + " is locked by another user"); }
+Status Refused(const File* file) { return Status(Code::kIo, "cannot lock " + file->path()); }
+
+// Tries one byte until it is had or the patience runs out.
+File::LockResult Take(File* file, uint64_t byte, bool exclusive, Patience& patience) {
+  for (;;) {
+    const File::LockResult r = file->Lock(byte, 1, exclusive);
+    if (r != File::LockResult::kBusy || !patience.Pause()) return r;
+  }
+}
+
+Status Result(File* file, File::LockResult r) {
+  if (r == File::LockResult::kOk) return Status::Ok();
+  return r == File::LockResult::kBusy ? Busy(file) : Refused(file);
+}
+
+}  // namespace
+
+Status LockIndexFile(File* file, bool exclusive, const LockPolicy& policy, uint32_t* sharedTaken) {
+  Patience patience(policy);
+  if (exclusive) {
+    const File::LockResult first = file->Lock(kIndexLockByte, 1, true);
+    if (first != File::LockResult::kBusy) return Result(file, first);
+    // The intent keeps new readers away while the lock byte is awaited.
+    const File::LockResult intent = Take(file, kIndexIntentByte, true, patience);
+    if (intent != File::LockResult::kOk) return Result(file, intent);
+    const File::LockResult r = Take(file, kIndexLockByte, true, patience);
+    file->Unlock(kIndexIntentByte, 1);
+    return Result(file, r);
+  }
+  bool probe = (*sharedTaken)++ % kProbeEvery == 0;
+  for (;;) {
+    if (probe) {
+      const File::LockResult intent = file->Probe(kIndexIntentByte, 1, false);
+      if (intent == File::LockResult::kError) return Refused(file);
+      if (intent == File::LockResult::kBusy) {
+        if (!patience.Pause()) return Busy(file);
+        continue;
+      }
+    }
+    const File::LockResult r = file->Lock(kIndexLockByte, 1, false);
+    if (r != File::LockResult::kBusy) return Result(file, r);
+    if (!patience.Pause()) return Busy(file);
+    probe = true;
+  }
+}
+
+void UnlockIndexFile(File* file) { file->Unlock(kIndexLockByte, 1); }
+
+}  // namespace xb::cdx
