@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bench/ProductFile.h"
 #include "bench/QtBench.h"
 #include "database/clsDB.h"
 #include "exchange/ProductCsv.h"
@@ -41,32 +42,7 @@ QTemporaryDir& WorkDir() {
 QString ProductFile() {
   static const QString path = [] {
     const QString file = WorkDir().filePath(QStringLiteral("products.csv"));
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) std::abort();
-    f.write((productcsv::HeadingRow() + QStringLiteral("\r\n")).toUtf8());
-    for (int i = 0; i < kRows; ++i) {
-      const QString row = QStringLiteral(
-                              "Product %1 %2,PN-%3,Aisle %4 Bin %5,Group %6,%7,%8,%9,%10 days,"
-                              "\"Maker %11, Inc.\",Vendor %12,%13.25,%14.99,\"Size %15\"\"\",,Custom %16,,"
-                              "Notes for product %1 kept on one line\r\n")
-                              .arg(QChar(u'A' + i % 26))
-                              .arg(i)
-                              .arg(100000 + i)
-                              .arg(i % 40)
-                              .arg(i % 97)
-                              .arg(i % 30)
-                              .arg(i % 500)
-                              .arg(i % 50)
-                              .arg(i % 200)
-                              .arg(1 + i % 30)
-                              .arg(i % 300)
-                              .arg(i % 120)
-                              .arg(i % 900)
-                              .arg(i % 1900)
-                              .arg(i % 48)
-                              .arg(i % 7);
-      f.write(row.toUtf8());
-    }
+    benchfiles::WriteProductFile(file, kRows);
     return file;
   }();
   return path;
