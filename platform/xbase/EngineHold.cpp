@@ -50,10 +50,15 @@ constexpr uint64_t kFileCounter = 8;  // the index file's change counter, big-en
 //   "hold"                   the index is as it was: whole
 //   "copy\n<size>\n<path>"   the whole, synced file at path is being copied over it
 //   "lost"                   a copy over it was cut short and its source is gone
+//   "stale"                  a copy cut short was finished: the index is whole, but the
+//                            table may have changed since it was built (another program
+//                            may have written in between); a read-write open builds
+//                            every tag anew from the records (RebuildIfStale)
 // Its changes are written whole or not at all (a synced file renamed over it).
 constexpr char kHolding[] = "hold";
 constexpr char kCopying[] = "copy";
 constexpr char kLost[] = "lost";
+constexpr char kStale[] = "stale";
 
 struct Marker {
   std::string state;  // empty: no marker
@@ -73,7 +78,7 @@ Marker ReadMarker(const std::string& path) {
   if (m.state == kCopying && line2 != std::string::npos) {
     m.size = std::strtoull(text.c_str() + line1 + 1, nullptr, 10);
     m.source = text.substr(line2 + 1);
-  } else if (m.state != kHolding && m.state != kLost) {
+  } else if (m.state != kHolding && m.state != kLost && m.state != kStale) {
     m.state = kHolding;  // only this engine writes it, whole: an unknown one guards nothing
   }
   return m;
@@ -158,10 +163,12 @@ int FinishUnderHold(HOLD4* h) {
     h->lost = !source || source->Size() != m.size;
     if (!h->lost && CopyIndex(h, *source, m.size, &started) != 0) return c->errorCode;
     // The source goes only once the marker no longer names it.
-    s = WriteMarker(h->Marker(), h->lost ? kLost : kHolding);
+    s = WriteMarker(h->Marker(), h->lost ? kLost : h->rebuilding ? kHolding : kStale);
     if (!s.ok()) return c->Fail(s, e4write);
   }
   xb::RemoveFilesStartingWith(h->work, h->Marker());
+  // A stale index is built anew by the open that follows; a rebuild writes it anew anyway.
+  if (!h->rebuilding && !h->lost && h->cdx && (m.state == kCopying || m.state == kStale)) return 0;
   if (h->lost && !h->rebuilding) {
     return c->Fail(Status(Code::kCorrupt, (h->cdx ? h->cdx->path() : h->work) + " was left half rewritten by a re-index cut short"), e4index);
   }
@@ -229,9 +236,33 @@ int xb::engine::FinishCutRebuild(CODE4* c, const std::string& dbfPath) {
   if (r != r4locked) return r;
   // Busy: a rebuild under way (or a copy another open is finishing). Only a copy begun
   // leaves the index unreadable meanwhile.
-  if (ReadMarker(marker).state == kHolding) return 0;
+  const std::string state = ReadMarker(marker).state;
+  if (state == kHolding || state == kStale) return 0;
   return c->Fail(Status(Code::kCorrupt, cdx + " is being rewritten by a re-index, or was left half rewritten by one"),
                  e4index);
+}
+
+void xb::engine::RebuildIfStale(DATA4* d) {
+  if (d->readOnly || !d->index) return;
+  const std::string marker = WorkPrefix(d->table->path()) + "mrk";
+  xb::FileStamp st;
+  if (!xb::FileStamp::At(marker, &st) || ReadMarker(marker).state != kStale) return;
+  // Under the append and index locks, as a note's repair; busy or failing, the marker
+  // stays for the next open, and the open stands.
+  if (d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
+  CODE4* c = d->code;
+  const int error = c->errorCode, systemError = c->systemError, reason = c->reason;
+  d->index->SetLockPolicy(xb::LockPolicy{1, 0});
+  if (d->index->LockExclusive().ok()) {
+    if (d->table->RefreshCount().ok() && RebuildTags(d, true) == 0) {
+      xb::RemoveFile(marker);
+      if (xb::repairHook) xb::repairHook(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
+    }
+    d->index->UnlockExclusive();
+  }
+  c->errorCode = error, c->systemError = systemError, c->reason = reason;
+  d->index->SetLockPolicy(c->policy());
+  d->locks->UnlockAppend();
 }
 
 int hold4replaceIndex(HOLD4* h, const char* builtPath) {

@@ -150,7 +150,7 @@ int Repair(DATA4* d, const Note& note) {
     }
   }
   if (marked) d->table->DropAhead();
-  if (const int r = RebuildUnsoundTags(d); r != 0) return r;
+  if (const int r = RebuildTags(d); r != 0) return r;
   std::vector<std::pair<Entry, uint32_t>> removals, insertions;
   for (size_t i = 0; i < note.records.size(); ++i) {
     const NoteRecord& r = note.records[i];

@@ -258,6 +258,7 @@ DATA4* d4open(CODE4* c, const char* path) {
   }
   // What a writer stopped part-way left, finished now when nobody is writing.
   xb::engine::RepairAtOpen(d.get());
+  xb::engine::RebuildIfStale(d.get());
   // Not on a record until the caller positions: open reads the header only.
   DATA4* result = d.release();
   c->tables.insert(result);

@@ -257,12 +257,12 @@ Status GatherEntries(DATA4* d, uint32_t count, const std::vector<TAG4*>& tags, s
 
 }  // namespace
 
-// Builds every tag the cut left unsound (a split stopped between its writes) anew from
-// the counted records.
-int RebuildUnsoundTags(DATA4* d) {
+// Builds every tag the cut left unsound (a split stopped between its writes), or with
+// all every tag, anew from the counted records.
+int RebuildTags(DATA4* d, bool all) {
   std::vector<TAG4*> unsound;
   for (auto& t : d->tags) {
-    if (!d->index->CheckTag(t->index, true).ok()) unsound.push_back(t.get());
+    if (all || !d->index->CheckTag(t->index, true).ok()) unsound.push_back(t.get());
   }
   if (unsound.empty()) return 0;
   // A live record just past the count is an append stopped after all its keys were
@@ -346,7 +346,7 @@ int TakeOverLeftovers(DATA4* d) {
   std::string blanks;
   for (uint32_t m = 0; m < beyond; ++m) blanks += blank;
   if (left == blanks) return 0;
-  if (const int r = RebuildUnsoundTags(d); r != 0) return r;
+  if (const int r = RebuildTags(d); r != 0) return r;
   for (uint32_t m = beyond; m > 0; --m) {
     if (const int r = DropLeftoverKeys(d, count + m, left.data() + (m - 1) * len); r != 0) return r;
   }

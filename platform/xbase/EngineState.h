@@ -169,8 +169,8 @@ int RepairFromNote(DATA4* d, bool look);
 // At open of a writable table: repairs from a pending note when the append and index
 // locks can be had at once, else leaves it for the next write.
 void RepairAtOpen(DATA4* d);
-// Builds every tag that is not whole anew from the counted records.
-int RebuildUnsoundTags(DATA4* d);
+// Builds every tag that is not whole (with all, every tag) anew from the counted records.
+int RebuildTags(DATA4* d, bool all = false);
 // Maps a core Status to the surface's negative error code (0 when ok).
 int ErrorOf(const Status& s, int fallback);
 // Writes a changed record (memo, keys, record, header date); 0 or an error code.
@@ -202,6 +202,9 @@ bool HeldByEngine(const CODE4* c, const File& file);
 // finished and the work files are removed. 0 also when the hold is busy and the index
 // is whole; e4index when the index is half copied and cannot be finished now.
 int FinishCutRebuild(CODE4* c, const std::string& dbfPath);
+// After a cut re-index whose copy the open finished: every tag built anew from the
+// records, when the append and index locks can be had at once.
+void RebuildIfStale(DATA4* d);
 // The size of the pieces a rebuilt index is copied over the held one in (1 MiB).
 extern size_t indexCopyPiece;
 // (device, inode) of an open file; zeros when fstat fails.

@@ -421,6 +421,19 @@ TEST_F(MaintTest, AReindexKilledAtAnyWriteLeavesTheTableWholeAfterTheNextOpen) {
     *done = status != 128 + SIGKILL;
     std::string problem = *done && status != 0 ? " the re-index ended with " + std::to_string(status) : "";
     const std::string path = QFile::encodeName(QDir(copy).filePath(QStringLiteral("svltran.dbf"))).toStdString();
+    const auto ourAppend = [&](const char* after) {
+      xbtest::Engine e;
+      DATA4* d = d4open(e, path.c_str());
+      if (d == nullptr || d4appendStartVB(d, 0) != 0 || d4blank(d) != 0 ||
+          f4assignLong(d4field(d, "ROWID"), 200000) != 0 || d4append(d) != 0) {
+        problem += std::string(" our append ") + after + " failed";
+      }
+      d4close(d);
+      if (const std::string missing = xbtest::TagsMissRows(path, true); !missing.empty()) {
+        problem += std::string(" after our append ") + after + ":" + missing;
+      }
+    };
+    const xbtest::Files killed = xbtest::SaveFiles(QFile::encodeName(copy).toStdString());
     {
       xbtest::Engine e;
       DATA4* d = d4open(e, path.c_str());
@@ -429,16 +442,17 @@ TEST_F(MaintTest, AReindexKilledAtAnyWriteLeavesTheTableWholeAfterTheNextOpen) {
     }
     if (const std::string missing = xbtest::TagsMissRows(path, true); !missing.empty()) problem += " " + missing;
     for (const QString& left : WorkFiles(copy)) problem += " left " + left.toStdString();
-    {
-      xbtest::Engine e;
-      DATA4* d = d4open(e, path.c_str());
-      if (d == nullptr || d4appendStartVB(d, 0) != 0 || d4blank(d) != 0 ||
-          f4assignLong(d4field(d, "ROWID"), 200000) != 0 || d4append(d) != 0) {
-        problem += " our append failed";
-      }
-      d4close(d);
-    }
-    if (const std::string after = xbtest::TagsMissRows(path, true); !after.empty()) problem += " after our append:" + after;
+    ourAppend("");
+    // Another program appends first: stored whole, or refused for the damage it meets.
+    QDir(copy).removeRecursively();
+    QDir().mkpath(copy);
+    xbtest::WriteFiles(QFile::encodeName(copy).toStdString(), killed);
+    std::signal(SIGPIPE, SIG_IGN);  // the other program may end at once, refusing the damage
+    OtherProgramAppends other(QDir(copy).filePath(QStringLiteral("svltran.dbf")), 1);
+    other.Go();
+    other.Finish();
+    ourAppend("after the other program's");
+    for (const QString& left : WorkFiles(copy)) problem += " left after the other program's append " + left.toStdString();
     QDir(copy).removeRecursively();
     return problem;
   }, out);
@@ -498,9 +512,6 @@ TEST_F(MaintTest, TheNextOpenFinishesACopyCutShortOrCallsTheIndexDamaged) {
     EXPECT_EQ(opens(), 0);
     EXPECT_EQ(xbtest::TagsMissRows(table, true), "");
     EXPECT_TRUE(WorkFiles(dir).isEmpty());
-    if (c.sourceKept) {
-      EXPECT_EQ(Bytes(prod.indexFilePath).mid(12), whole.mid(12));
-    }
   }
 }
 
