@@ -330,10 +330,13 @@ int Retried(int (*write)(DATA4*), DATA4* d) {
   return r;
 }
 
+enum class Writes { kMixed, kBatches, kOther };
+
 // Makes `count` attempts to change keys and memos of locked records, append or delete;
-// as another program (other), half appends and half deletes (OtherWrite). Writes its
-// count of operations done to out; 0 when no write failed.
-int Writer(const std::string& path, long count, unsigned seed, long rowBase, int out, bool other = false) {
+// with batches, to append held batches of 1 to 64 rows; as another program (other),
+// half appends and half deletes (OtherWrite). Writes its count of operations done to
+// out; 0 when no write failed.
+int Writer(const std::string& path, long count, unsigned seed, long rowBase, int out, Writes writes = Writes::kMixed) {
   ProgramEngine e;
   DATA4* d = d4open(e, path.c_str());
   if (!d) return 2;
@@ -342,7 +345,17 @@ int Writer(const std::string& path, long count, unsigned seed, long rowBase, int
   long ops = 0, appended = 0;
   for (long attempt = 0; attempt < count; ++attempt) {
     const unsigned what = rng() % 10;
-    if (other) {
+    if (writes == Writes::kBatches) {
+      if (Retried(d4lockAppend, d) != 0) return 11;
+      for (unsigned rows = 1 + what * 7; rows > 0; --rows) {
+        NewRow(d, f, rng, rowBase + ++appended);
+        if (d4append(d) != 0) return 12;
+      }
+      if (d4unlock(d) != 0) return 8;
+      ++ops;
+      continue;
+    }
+    if (writes == Writes::kOther) {
       const int r = OtherWrite(d, f, rng, what < 5 ? rowBase + ++appended : 0);
       if (r > 1) return 10 + r;
       ops += r == 0;
@@ -383,16 +396,17 @@ long StressRounds() {
 }
 
 struct Mix {
-  int readers, writers, others;  // others: Writer as another program
+  int readers, writers, batchers, others;  // others: Writer as another program
 };
 
 TEST(EngineStress, ReadersAndWritersLeaveEveryTagComplete) {
   const long readerOps = 1500 * StressRounds(), writerOps = 400 * StressRounds();
-  for (const Mix& mix : {Mix{6, 1, 0}, Mix{2, 4, 0}, Mix{2, 3, 1}}) {
+  for (const Mix& mix : {Mix{6, 1, 0, 0}, Mix{2, 4, 0, 0}, Mix{2, 2, 1, 1}}) {
     SCOPED_TRACE(std::to_string(mix.readers) + " readers, " + std::to_string(mix.writers) + " writers, " +
-                 std::to_string(mix.others) + " other programs");
+                 std::to_string(mix.batchers) + " batch appenders, " + std::to_string(mix.others) + " other programs");
     const std::string path = MakeTable(1000);
     ASSERT_FALSE(path.empty());
+    const auto start = std::chrono::steady_clock::now();
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);
     std::vector<pid_t> kids;
@@ -400,8 +414,15 @@ TEST(EngineStress, ReadersAndWritersLeaveEveryTagComplete) {
     for (int i = 0; i < mix.writers; ++i) {
       kids.push_back(Spawn([&, i] { return Writer(path, writerOps, 200u + unsigned(i), 1000000L * (i + 1), pipefd[1]); }));
     }
+    for (int i = 0; i < mix.batchers; ++i) {
+      kids.push_back(Spawn([&, i] {
+        return Writer(path, writerOps / 8, 400u + unsigned(i), 10000000L * (i + 1), pipefd[1], Writes::kBatches);
+      }));
+    }
     for (int i = 0; i < mix.others; ++i) {
-      kids.push_back(Spawn([&, i] { return Writer(path, writerOps, 300u + unsigned(i), 100000000L * (i + 1), pipefd[1], true); }));
+      kids.push_back(Spawn([&, i] {
+        return Writer(path, writerOps, 300u + unsigned(i), 100000000L * (i + 1), pipefd[1], Writes::kOther);
+      }));
     }
     close(pipefd[1]);
     for (pid_t k : kids) EXPECT_EQ(Wait(k), 0);
@@ -414,7 +435,8 @@ TEST(EngineStress, ReadersAndWritersLeaveEveryTagComplete) {
     const xbtest::DbfLayout dbf(bytes);
     size_t live = 0;
     for (uint32_t n = 1; n <= dbf.count; ++n) live += bytes[dbf.At(n)] != '*';
-    std::printf("[stress] %ld writes: %u rows, %zu live\n", total, unsigned(dbf.count), live);
+    std::printf("[stress] %ld writes in %.0f s: %u rows, %zu live\n", total,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), unsigned(dbf.count), live);
   }
 }
 
