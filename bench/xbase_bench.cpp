@@ -222,6 +222,23 @@ void BM_AppendFourTagsBatches(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendFourTagsBatches)->Unit(benchmark::kMicrosecond);
 
+// The first append of a fresh engine after its open: every tag of the index is checked
+// whole before the append writes into it.
+void BM_FirstAppendAfterOpen(benchmark::State& state) {
+  std::mt19937 rng(7);
+  long next = 3 * kTransactions + 1;
+  for (auto _ : state) {
+    CODE4* c = Engine();
+    DATA4* d = d4open(c, Db().tranCopy.c_str());
+    if (!d) Die("open copy");
+    NewTran tran(d);
+    tran.Fill(next++, rng, Db().dates[rng() % Db().dates.size()].c_str());
+    if (d4append(d) != 0) state.SkipWithError("append failed");
+    d4initUndo(c);
+  }
+}
+BENCHMARK(BM_FirstAppendAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // A key change: a random transaction locked, its product id changed, flushed, unlocked.
 void BM_ChangeProductId(benchmark::State& state) {
   CODE4* c = Engine();
