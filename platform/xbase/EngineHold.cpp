@@ -223,10 +223,11 @@ int code4holdTable(CODE4* c, const char* dbfPath, const char* cdxPath, HOLD4** h
   return HoldTable(c, dbfPath, cdxPath, c->policy(), true, hold);
 }
 
-int xb::engine::FinishCutRebuild(CODE4* c, const std::string& dbfPath) {
+int xb::engine::FinishCutRebuild(CODE4* c, const std::string& dbfPath, bool* marked) {
   const std::string marker = WorkPrefix(dbfPath) + "mrk";
   xb::FileStamp st;
-  if (!xb::FileStamp::At(marker, &st)) return 0;
+  *marked = xb::FileStamp::At(marker, &st);
+  if (!*marked) return 0;
   const std::string cdx = xb::CompanionPath(dbfPath, "cdx");
   HOLD4* h = nullptr;
   const int r = c->readOnly ? r4locked
@@ -245,8 +246,7 @@ int xb::engine::FinishCutRebuild(CODE4* c, const std::string& dbfPath) {
 void xb::engine::RebuildIfStale(DATA4* d) {
   if (d->readOnly || !d->index) return;
   const std::string marker = WorkPrefix(d->table->path()) + "mrk";
-  xb::FileStamp st;
-  if (!xb::FileStamp::At(marker, &st) || ReadMarker(marker).state != kStale) return;
+  if (ReadMarker(marker).state != kStale) return;
   // Under the append and index locks, as a note's repair; busy or failing, the marker
   // stays for the next open, and the open stands.
   if (d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;

@@ -171,7 +171,8 @@ DATA4* d4open(CODE4* c, const char* path) {
     c->Fail(e4parm);
     return nullptr;
   }
-  if (xb::engine::FinishCutRebuild(c, path) != 0) return nullptr;
+  bool marked = false;  // a re-index's marker was found
+  if (xb::engine::FinishCutRebuild(c, path, &marked) != 0) return nullptr;
   auto d = std::make_unique<DATA4>();
   d->code = c;
   d->readOnly = c->readOnly != 0;
@@ -258,7 +259,7 @@ DATA4* d4open(CODE4* c, const char* path) {
   }
   // What a writer stopped part-way left, finished now when nobody is writing.
   xb::engine::RepairAtOpen(d.get());
-  xb::engine::RebuildIfStale(d.get());
+  if (marked) xb::engine::RebuildIfStale(d.get());
   // Not on a record until the caller positions: open reads the header only.
   DATA4* result = d.release();
   c->tables.insert(result);

@@ -201,7 +201,8 @@ bool HeldByEngine(const CODE4* c, const File& file);
 // under a hold had at once, a copy of the new index begun over the old one is
 // finished and the work files are removed. 0 also when the hold is busy and the index
 // is whole; e4index when the index is half copied and cannot be finished now.
-int FinishCutRebuild(CODE4* c, const std::string& dbfPath);
+// *marked: whether a rebuild's marker was there.
+int FinishCutRebuild(CODE4* c, const std::string& dbfPath, bool* marked);
 // After a cut re-index whose copy the open finished: every tag built anew from the
 // records, when the append and index locks can be had at once.
 void RebuildIfStale(DATA4* d);
