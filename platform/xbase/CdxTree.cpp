@@ -147,7 +147,8 @@ Status Tree::Descend(const Target& t, std::vector<PathStep>* path, Pos* leaf) {
   uint32_t page = root_;
   // The page descended from and its separator for this child: no entry of the child
   // may pass the separator (it may be greater than them all).
-  std::shared_ptr<Node> parent;
+  // No reference is taken on it: the cache keeps it (a Fetch only adds pages).
+  const Node* parent = nullptr;
   uint32_t parentPage = 0;
   size_t separator = 0;
   for (int depth = 0;; ++depth) {
@@ -173,7 +174,7 @@ Status Tree::Descend(const Target& t, std::vector<PathStep>* path, Pos* leaf) {
       }
       path->push_back({page, *n, c});
     }
-    parent = *n;
+    parent = n->get();
     parentPage = page;
     separator = c;
     page = child;

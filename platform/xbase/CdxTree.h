@@ -199,6 +199,15 @@ class Tree {
   uint32_t diskRoot_ = kNone, diskFree_ = kNone;  // as the header on disk says
   std::vector<uint32_t> deferredPages_;
   std::vector<uint32_t> newPages_;  // taken while the file holds writes back
+  // A page of deferredPages_ as DeferredOrder ranks it; the vector's room is kept.
+  struct Ranked {
+    int height;
+    const Node* node;  // a leaf's first entry gives its place among the leaves
+    uint32_t page;
+  };
+  std::vector<Ranked> ranked_;
+  std::vector<PathStep> path_;           // Insert's descent, its room kept
+  std::vector<uint8_t> separatorRun_;    // FixSeparators' parents for one write, its room kept
   PageCache cache_;
 };
 

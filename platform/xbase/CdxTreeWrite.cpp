@@ -89,38 +89,39 @@ void Tree::NoteDeferred(uint32_t page) {
 Status Tree::DeferredOrder(std::vector<uint64_t>* order) {
   std::sort(deferredPages_.begin(), deferredPages_.end());
   deferredPages_.erase(std::unique(deferredPages_.begin(), deferredPages_.end()), deferredPages_.end());
-  struct Ranked {
-    int height;
-    std::string first;  // a leaf's first entry: key, then record number big-endian
-    uint32_t page;
-  };
-  std::vector<Ranked> ranked;
-  ranked.reserve(deferredPages_.size());
-  for (const uint32_t page : deferredPages_) {
-    std::shared_ptr<Node> n;
-    if (Status s = Load(page, &n); !s.ok()) return s;
-    Ranked r{0, {}, page};
-    for (std::shared_ptr<Node> c = n; !c->leaf(); ++r.height) {
-      if (r.height > kMaxDepth || c->count() == 0) return Corrupt("child pages form a loop");
-      if (Status s = Load(c->children[0], &c); !s.ok()) return s;
-    }
-    if (r.height == 0 && n->count() > 0) {
-      uint8_t recno[4];
-      PutBE32(recno, n->recnos[0]);
-      r.first.assign(n->keyView(0)).append(reinterpret_cast<const char*>(recno), sizeof recno);
-    }
-    ranked.push_back(std::move(r));
+  order->push_back(header_);
+  // One page (an insert into a leaf that kept its greatest entry): nothing to rank.
+  if (deferredPages_.size() <= 1) {
+    for (const uint32_t page : deferredPages_) order->push_back(page);
+    ForgetDeferred();
+    return Status::Ok();
   }
-  deferredPages_.clear();
-  newPages_.clear();
+  std::vector<Ranked>& ranked = ranked_;  // its room kept for the next change
+  ranked.clear();
+  // No reference is taken on the nodes: the cache keeps them (a Fetch only adds pages).
+  for (const uint32_t page : deferredPages_) {
+    const std::shared_ptr<Node>* n;
+    if (Status s = Fetch(page, &n); !s.ok()) return s;
+    Ranked r{0, n->get(), page};
+    for (const Node* c = r.node; !c->leaf(); ++r.height) {
+      if (r.height > kMaxDepth || c->count() == 0) return Corrupt("child pages form a loop");
+      const std::shared_ptr<Node>* child;
+      if (Status s = Fetch(c->children[0], &child); !s.ok()) return s;
+      c = child->get();
+    }
+    ranked.push_back(r);
+  }
+  ForgetDeferred();
   // From the top down, so that a descent from the root finds every entry at every
   // step: a page written routes to pages that hold what it routes to them, either
   // already in their new state or still in their old one, which holds all they held.
-  // Leaves go last, in key order: a walk meets old leaves only after the new ones.
+  // Leaves go last, in the order of their first entries (an empty leaf first): a walk
+  // meets old leaves only after the new ones.
   std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-    return a.height != b.height ? a.height > b.height : a.first < b.first;
+    if (a.height != b.height) return a.height > b.height;
+    if (a.height != 0 || b.node->count() == 0) return false;
+    return a.node->count() == 0 || CompareEntry(*a.node, 0, b.node->key(0), b.node->recnos[0]) < 0;
   });
-  order->push_back(header_);
   for (const Ranked& r : ranked) order->push_back(r.page);
   return Status::Ok();
 }
@@ -174,7 +175,8 @@ Status Tree::FinishChange(Status s) {
 // bottom up; those that follow each other in the file (the upper levels of a rebuilt
 // tree) go in one write.
 Status Tree::FixSeparators(std::vector<PathStep>& path, size_t level, const Node& changed) {
-  std::vector<uint8_t> run;
+  std::vector<uint8_t>& run = separatorRun_;  // its room kept for the next change
+  run.clear();
   uint32_t runStart = 0;
   const auto writeRun = [&] {
     if (run.empty() || file_->WriteAt(runStart, run.data(), run.size())) return Status::Ok();
@@ -274,7 +276,13 @@ Status Tree::Insert(const uint8_t* key, uint32_t recno, bool unique) {
       return Status(Code::kInvalid, "the key is already in the unique tag");
     }
   }
-  std::vector<PathStep> path;
+  // The path's room is kept for the next change; its nodes are let go on return.
+  std::vector<PathStep>& path = path_;
+  const struct LetGo {
+    std::vector<PathStep>& path;
+    ~LetGo() { path.clear(); }
+  } letGo{path};
+  path.clear();
   path.reserve(kUsualDepth);
   Pos leaf;
   if (Status s = Descend({key, keyLen_, recno, false}, &path, &leaf); !s.ok()) return s;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/xbase/Bytes.h"
@@ -211,30 +212,58 @@ bool Finished(DATA4* d, const Note& note) {
 
 }  // namespace
 
-int WriteNote(DATA4* d, uint32_t count, const std::vector<NoteRecord>& records) {
-  const size_t len = d->table->recordLen();
-  std::vector<uint8_t> bytes(kHead);
-  std::memcpy(bytes.data(), kMagic, sizeof kMagic);
-  PutLE32(bytes.data() + 12, count);
-  PutLE32(bytes.data() + 16, static_cast<uint32_t>(len));
-  PutLE32(bytes.data() + 20, static_cast<uint32_t>(records.size()));
-  for (const NoteRecord& r : records) {
-    uint8_t head[5];
-    PutLE32(head, r.recno);
-    head[4] = r.old.empty() ? 0 : 1;
-    bytes.insert(bytes.end(), head, head + sizeof head);
-    bytes.insert(bytes.end(), r.old.begin(), r.old.end());
-    bytes.insert(bytes.end(), r.now.begin(), r.now.end());
-  }
-  PutLE32(bytes.data() + 8, static_cast<uint32_t>(bytes.size() + 4));
+namespace {
+
+constexpr size_t kKeptNoteBytes = 16 * 1024;
+
+// The note's head into bytes (emptied first), for records records of len bytes.
+void BeginNote(std::vector<uint8_t>* bytes, uint32_t count, size_t len, size_t records) {
+  bytes->assign(kHead, 0);
+  std::memcpy(bytes->data(), kMagic, sizeof kMagic);
+  PutLE32(bytes->data() + 12, count);
+  PutLE32(bytes->data() + 16, static_cast<uint32_t>(len));
+  PutLE32(bytes->data() + 20, static_cast<uint32_t>(records));
+}
+
+void AddRecord(std::vector<uint8_t>* bytes, uint32_t recno, std::string_view old, std::string_view now) {
+  uint8_t head[5];
+  PutLE32(head, recno);
+  head[4] = old.empty() ? 0 : 1;
+  bytes->insert(bytes->end(), head, head + sizeof head);
+  bytes->insert(bytes->end(), old.begin(), old.end());
+  bytes->insert(bytes->end(), now.begin(), now.end());
+}
+
+// The length and checksum, then the one write of the whole note.
+int FinishNote(DATA4* d, std::vector<uint8_t>* bytes) {
+  PutLE32(bytes->data() + 8, static_cast<uint32_t>(bytes->size() + 4));
   uint8_t sum[4];
-  PutLE32(sum, Checksum(bytes.data(), bytes.size()));
-  bytes.insert(bytes.end(), sum, sum + sizeof sum);
-  if (!OpenNote(d, true) || !d->note->WriteAt(0, bytes.data(), bytes.size())) {
-    return d->Fail(Status::System(Code::kIo, "cannot write " + NotePath(d)), e4write);
-  }
+  PutLE32(sum, Checksum(bytes->data(), bytes->size()));
+  bytes->insert(bytes->end(), sum, sum + sizeof sum);
+  const bool written = OpenNote(d, true) && d->note->WriteAt(0, bytes->data(), bytes->size());
+  // A held batch's note is kept no longer than it is written.
+  if (bytes->capacity() > kKeptNoteBytes) *bytes = {};
+  if (!written) return d->Fail(Status::System(Code::kIo, "cannot write " + NotePath(d)), e4write);
   d->noteWritten = true;
   return 0;
+}
+
+}  // namespace
+
+int WriteNote(DATA4* d, uint32_t count, const std::vector<NoteRecord>& records) {
+  std::vector<uint8_t>& bytes = d->noteBytes;
+  const size_t len = d->table->recordLen();
+  BeginNote(&bytes, count, len, records.size());
+  for (const NoteRecord& r : records) AddRecord(&bytes, r.recno, r.old, r.now);
+  return FinishNote(d, &bytes);
+}
+
+int WriteAppendNote(DATA4* d, uint32_t count, uint32_t recno, const char* now) {
+  std::vector<uint8_t>& bytes = d->noteBytes;
+  const size_t len = d->table->recordLen();
+  BeginNote(&bytes, count, len, 1);
+  AddRecord(&bytes, recno, {}, std::string_view(now, len));
+  return FinishNote(d, &bytes);
 }
 
 void ClearNote(DATA4* d) {

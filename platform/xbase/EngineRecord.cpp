@@ -443,8 +443,7 @@ int StoreAppend(DATA4* d, uint32_t* n) {
   // entries they gave that the record no longer carries, also once another program
   // has counted the record and written its own row over it.
   if (d->index) {
-    const std::string bytes(d->rec.data(), d->table->recordLen());
-    if (const int r = WriteNote(d, d->table->recordCount(), {{*n, {}, bytes}}); r != 0) return r;
+    if (const int r = WriteAppendNote(d, d->table->recordCount(), *n, d->rec.data()); r != 0) return r;
   }
   // A failure is reported to the caller, not finished by the next writer: the note goes.
   const auto failed = [d](int r) {

@@ -138,6 +138,7 @@ struct DATA4 {
   bool noteWritten = false;   // the note holds an operation of this handle's
   bool noteDue = false;       // a note was found at open and not yet repaired
   bool noteSpent = false;     // the note file holds one done with, to be emptied at close
+  std::vector<uint8_t> noteBytes;  // WriteNote's encoding, its room kept for the next
   std::vector<char> rec;      // recordLen bytes and a NUL
   std::vector<char> orig;     // the record as stored, for the old keys
   std::vector<char> scratch;
@@ -158,6 +159,8 @@ struct NoteRecord {
 // Writes the recovery note of the operation about to begin (under the exclusive index
 // lock): the table's count before it and the records it changes. 0 or an error code.
 int WriteNote(DATA4* d, uint32_t count, const std::vector<NoteRecord>& records);
+// The same for a single append: record recno, new, to have the bytes now.
+int WriteAppendNote(DATA4* d, uint32_t count, uint32_t recno, const char* now);
 // Marks the note done with once the operation is done.
 void ClearNote(DATA4* d);
 // At close: empties a note file left done with, when the index lock can be had at once.

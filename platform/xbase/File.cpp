@@ -181,9 +181,10 @@ bool File::WriteAt(uint64_t off, const void* buf, size_t n) {
   const auto* p = static_cast<const uint8_t*>(buf);
   for (uint64_t b = off / kBlock * kBlock; b < off + n; b += kBlock) {
     const uint64_t from = std::max(off, b), to = std::min<uint64_t>(off + n, b + kBlock);
-    uint8_t* block = DeferredBlock(b, from == b && to == b + kBlock);
+    const bool whole = from == b && to == b + kBlock;
+    uint8_t* block = DeferredBlock(b, whole ? p + (from - off) : nullptr);
     if (!block) return false;
-    std::memcpy(block + (from - b), p + (from - off), to - from);
+    if (!whole) std::memcpy(block + (from - b), p + (from - off), to - from);
   }
   deferred_->end = std::max<uint64_t>(deferred_->end, off + n);
   return true;
@@ -234,15 +235,22 @@ void File::Deferred::Add(uint64_t block) {
   }
 }
 
-// The deferred copy of the block at offset b, made from the file unless the write
-// covers it whole (zeros past the file's end).
-uint8_t* File::DeferredBlock(uint64_t b, bool whole) {
+// The deferred copy of the block at offset b. With whole (the block's new bytes, a
+// write that covers it), those bytes; else, for a block not yet held, the block as the
+// file has it (zeros past the file's end), for the caller to write into.
+uint8_t* File::DeferredBlock(uint64_t b, const uint8_t* whole) {
   Deferred& d = *deferred_;
-  if (const size_t i = d.Find(b); i != kNoBlock) return d.blocks.data() + i * kBlock;
+  if (const size_t i = d.Find(b); i != kNoBlock) {
+    uint8_t* block = d.blocks.data() + i * kBlock;
+    if (whole) std::memcpy(block, whole, kBlock);
+    return block;
+  }
   const size_t i = d.order.size();
-  d.blocks.resize((i + 1) * kBlock);
-  uint8_t* block = d.blocks.data() + i * kBlock;
-  if (!whole) {
+  if (whole) {
+    d.blocks.insert(d.blocks.end(), whole, whole + kBlock);  // no zeros written first
+  } else {
+    d.blocks.resize((i + 1) * kBlock);
+    uint8_t* block = d.blocks.data() + i * kBlock;
     const long long got = ReadDisk(b, block, kBlock);
     if (got < 0) {
       d.blocks.resize(i * kBlock);
@@ -251,7 +259,7 @@ uint8_t* File::DeferredBlock(uint64_t b, bool whole) {
     std::memset(block + got, 0, kBlock - size_t(got));
   }
   d.Add(b);
-  return block;
+  return d.blocks.data() + i * kBlock;
 }
 
 void File::Defer() {
@@ -281,24 +289,36 @@ bool File::Flush(const std::vector<uint64_t>& order) {
   done.assign(d->order.size(), 0);
   // The block at index i; the last block ends where the furthest write did.
   const auto length = [&](uint64_t b) { return size_t(std::min<uint64_t>(kBlock, std::max(d->end, d->diskSize) - b)); };
-  std::vector<size_t> fresh;
+  std::vector<size_t>& fresh = d->fresh;
+  fresh.clear();
   for (size_t i = 0; i < d->order.size(); ++i) {
     if (d->order[i] >= d->diskSize) fresh.push_back(i);
   }
   std::sort(fresh.begin(), fresh.end(), [&](size_t a, size_t b) { return d->order[a] < d->order[b]; });
-  // Runs of adjacent fresh blocks go in one write.
-  std::vector<uint8_t> run;
+  // Runs of adjacent fresh blocks go in one write: straight from the blocks kept when
+  // they lie in the same order there, else copied together first.
+  std::vector<uint8_t>& run = d->run;
   for (size_t k = 0; k < fresh.size();) {
     const uint64_t start = d->order[fresh[k]];
-    run.clear();
+    const size_t first = k;
+    bool inPlace = true;
     do {
-      const uint8_t* block = d->blocks.data() + fresh[k] * kBlock;
-      run.insert(run.end(), block, block + kBlock);
       done[fresh[k]] = true;
+      if (fresh[k] != fresh[first] + (k - first)) inPlace = false;
       ++k;
-    } while (k < fresh.size() && d->order[fresh[k]] == start + run.size());
-    const size_t len = run.size() - kBlock + length(start + run.size() - kBlock);
-    if (!WriteDisk(start, run.data(), len)) return false;
+    } while (k < fresh.size() && d->order[fresh[k]] == start + (k - first) * kBlock);
+    const size_t blocks = k - first;
+    const uint8_t* data = d->blocks.data() + fresh[first] * kBlock;
+    if (!inPlace) {
+      run.clear();
+      for (size_t j = first; j < k; ++j) {
+        const uint8_t* block = d->blocks.data() + fresh[j] * kBlock;
+        run.insert(run.end(), block, block + kBlock);
+      }
+      data = run.data();
+    }
+    const size_t len = (blocks - 1) * kBlock + length(start + (blocks - 1) * kBlock);
+    if (!WriteDisk(start, data, len)) return false;
   }
   const auto write = [&](size_t i) {
     if (done[i]) return true;

@@ -119,6 +119,8 @@ class File {
     std::vector<uint64_t> order;               // block offsets, first changed first
     std::vector<uint8_t> blocks;
     std::vector<uint8_t> written;              // Flush's marks, by index
+    std::vector<size_t> fresh;                 // Flush's blocks past diskSize, by offset
+    std::vector<uint8_t> run;                  // Flush's copy of a run of them
     size_t Find(uint64_t block) const;         // its index, or kNoBlock
     void Add(uint64_t block);
   };
@@ -132,7 +134,7 @@ class File {
   bool Reach(uint64_t end, uint64_t known) const;
   bool SizeAnew() const;  // Stat for the size alone
   bool WriteDisk(uint64_t off, const void* buf, size_t n);
-  uint8_t* DeferredBlock(uint64_t block, bool whole);
+  uint8_t* DeferredBlock(uint64_t block, const uint8_t* whole);
   // Keeps a small deferral's room for the next one (an append's few pages each time).
   void Recycle(std::unique_ptr<Deferred> d);
 
