@@ -226,9 +226,9 @@ class Walks {
   size_t size() const { return walks_.size(); }
   int32_t id(size_t i) const { return ids_[i]; }
   const StockWalk& walk(size_t i) const { return walks_[i]; }
-  // Adds the sums of a pass over later rows, as if this pass had gone on over them.
-  void Include(const Walks& later) {
-    for (size_t i = 0; i < later.size(); ++i) (*this)[later.id(i)].Include(later.walk(i));
+  // Adds the sums of a pass over other rows.
+  void Include(const Walks& other) {
+    for (size_t i = 0; i < other.size(); ++i) (*this)[other.id(i)].Include(other.walk(i));
   }
 
  private:
@@ -269,53 +269,53 @@ constexpr int64_t kSmallRaw = int64_t{1} << 47;
 // The bytes read at once by a range of the pass.
 constexpr size_t kReadBytes = 64u << 10;
 
-// The sums of the counted rows [1, last] (deleted rows left out) in ranges of at least
-// rowsPerRange rows worked at once, each range's sums then added onto `walks` in record
-// order: what one walk in record order sums, as no sum can overflow where every units
-// and unit amount summed is small (kSmallRaw). False, nothing added, where one is not,
-// or a read fails: the walk in record order is then the one to make.
-bool SumInRanges(DATA4* tb, const TranFields& fields, uint32_t last, bool unitsOnly, size_t rowsPerRange,
+// The sums of the counted rows [1, last] (deleted rows left out) in blocks of
+// rowsPerBlock rows, which the threads of rt::ParallelRanges take in turn (one held up
+// holds up one block), each thread's sums then added onto `walks`: what one walk in
+// record order sums, as no sum can overflow, in any order, where every units and unit
+// amount summed is small (kSmallRaw). False, nothing added, where one is not, or a read
+// fails: the walk in record order is then the one to make.
+bool SumInBlocks(DATA4* tb, const TranFields& fields, uint32_t last, bool unitsOnly, size_t rowsPerBlock,
                  Walks& walks, std::unordered_set<int32_t>& overflowed) {
-  struct Part {
-    size_t begin = 0;
-    Walks walks;
-    std::unordered_set<int32_t> overflowed;
-  };
+  rowsPerBlock = std::max<size_t>(rowsPerBlock, 1);
   const auto width = static_cast<size_t>(d4recWidth(tb));
-  const size_t perRead = std::max<size_t>(1, kReadBytes / width);
-  std::mutex lock;
-  std::vector<Part> parts;
+  const size_t perRead = std::clamp<size_t>(kReadBytes / width, 1, rowsPerBlock);
+  const size_t blocks = (last + rowsPerBlock - 1) / rowsPerBlock;
+  std::atomic<size_t> next = 0;
   std::atomic<bool> summable = true;
-  rt::ParallelRanges(last, rowsPerRange, [&](size_t begin, size_t end) {
-    Part part;
-    part.begin = begin;
+  std::mutex lock;
+  rt::ParallelRanges(std::min(blocks, rt::ParallelThreads()), 1, [&](size_t, size_t) {
+    Walks part;
+    std::unordered_set<int32_t> partOverflowed;
     bool small = true;
     const auto seen = [&small](rt::Currency u, rt::Currency p) {
       small = small && u.Raw() < kSmallRaw && u.Raw() > -kSmallRaw && p.Raw() < kSmallRaw && p.Raw() > -kSmallRaw;
     };
     std::vector<char> rows(perRead * width);
-    for (size_t at = begin; at < end && small && summable; at += perRead) {
-      const size_t n = std::min(perRead, end - at);
-      if (d4readRecords(tb, static_cast<long>(at + 1), static_cast<long>(n), rows.data()) != 0) {
-        summable = false;
-        return;
-      }
-      for (size_t i = 0; i < n; ++i) {
-        const char* record = rows.data() + i * width;
-        if (record[0] != '*') SumRow(fields, record, unitsOnly, part.walks, part.overflowed, seen);
+    for (size_t block; small && summable && (block = next++) < blocks;) {
+      const size_t end = std::min<size_t>(last, (block + 1) * rowsPerBlock);
+      for (size_t at = block * rowsPerBlock; at < end && small; at += perRead) {
+        const size_t n = std::min(perRead, end - at);
+        if (d4readRecords(tb, static_cast<long>(at + 1), static_cast<long>(n), rows.data()) != 0) {
+          summable = false;
+          return;
+        }
+        for (size_t i = 0; i < n; ++i) {
+          const char* record = rows.data() + i * width;
+          if (record[0] != '*') SumRow(fields, record, unitsOnly, part, partOverflowed, seen);
+        }
       }
     }
     if (!small) summable = false;
+    if (!summable) return;
     const std::lock_guard<std::mutex> hold(lock);
-    parts.push_back(std::move(part));
+    walks.Include(part);
+    overflowed.insert(partOverflowed.begin(), partOverflowed.end());
   });
-  if (!summable) return false;
-  std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.begin < b.begin; });
-  for (const Part& part : parts) {
-    walks.Include(part.walks);
-    overflowed.insert(part.overflowed.begin(), part.overflowed.end());
-  }
-  return true;
+  if (summable) return true;
+  walks = Walks();
+  overflowed.clear();
+  return false;
 }
 
 }  // namespace
@@ -337,7 +337,7 @@ Status Stock::ProductStats(StockFigures& stats, DATA4* open, Figures which) cons
 }
 
 Status Stock::AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, std::unordered_set<int32_t>& failed,
-                              DATA4* open, Figures which, size_t rowsPerRange) const {
+                              DATA4* open, Figures which, size_t rowsPerBlock) const {
   stats.clear();
   failed.clear();
   return Guarded<Status>([&]() -> Status {
@@ -350,11 +350,11 @@ Status Stock::AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, 
     std::unordered_set<int32_t> overflowed;
     // The tags leave deleted rows out; so does this pass. It starts on the last row
     // counted (the handle's own changes stored, as a walk starts), sums the rows before
-    // it in ranges and walks on from it; from the first row where the ranges cannot.
+    // it in blocks and walks on from it; from the first row where the blocks cannot.
     RowScan scan(session_, tb);
     const long count = scan.RecordCount();
     bool on = scan.FirstInRecordOrder(RowScan::Read::kBlocks, count);
-    if (count > 1 && !SumInRanges(tb, fields, static_cast<uint32_t>(count - 1), unitsOnly, rowsPerRange, walks,
+    if (count > 1 && !SumInBlocks(tb, fields, static_cast<uint32_t>(count - 1), unitsOnly, rowsPerBlock, walks,
                                   overflowed)) {
       on = scan.FirstInRecordOrder(RowScan::Read::kBlocks);
     }
