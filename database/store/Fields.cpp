@@ -106,9 +106,8 @@ std::optional<int64_t> PlainScaled(const char* p, int n) {
   return negative ? -v : v;
 }
 
-// PlainScaled of the field's text, a decimal comma (xb::DecimalCommaAt) read as its point.
-std::optional<int64_t> FieldScaled(FIELD4* f) {
-  const char* p = f4ptr(f);
+// PlainScaled of the field's text p, a decimal comma (xb::DecimalCommaAt) read as its point.
+std::optional<int64_t> FieldScaled(FIELD4* f, const char* p) {
   const int n = f4len_v(f);
   if (p == nullptr || n <= 0) return std::nullopt;
   if (const size_t at = xb::DecimalCommaAt(p, static_cast<size_t>(n), static_cast<unsigned>(f4decimals(f)));
@@ -123,15 +122,20 @@ std::optional<int64_t> FieldScaled(FIELD4* f) {
 }  // namespace
 
 rt::Currency Amount(FIELD4* f) {
-  if (const std::optional<int64_t> raw = FieldScaled(f)) return rt::Currency::FromRaw(*raw);
+  if (const std::optional<int64_t> raw = FieldScaled(f, f4ptr(f))) return rt::Currency::FromRaw(*raw);
   return rt::Currency::FromDouble(f4double(f));
+}
+
+rt::Currency AmountIn(FIELD4* f, const char* record) {
+  if (const std::optional<int64_t> raw = FieldScaled(f, f4ptrIn(f, record))) return rt::Currency::FromRaw(*raw);
+  return rt::Currency::FromDouble(f4doubleIn(f, record));
 }
 
 double NumberAndAmount(FIELD4* f, rt::Currency* amount) {
   // A plain text of up to 2^53 ten-thousandths: its digits over 10^decimals and the
   // amount over 10^4 are the same quotient of exact doubles, rounded alike. Zero is
   // left to f4double for its sign.
-  if (const std::optional<int64_t> raw = FieldScaled(f);
+  if (const std::optional<int64_t> raw = FieldScaled(f, f4ptr(f));
       raw && *raw != 0 && *raw <= (int64_t{1} << 53) && *raw >= -(int64_t{1} << 53)) {
     *amount = rt::Currency::FromRaw(*raw);
     return static_cast<double>(*raw) / rt::Currency::kScale;

@@ -35,6 +35,8 @@ bool MemoReadable(FIELD4* f);
 bool HasMemo(FIELD4* f);
 int32_t Long32(FIELD4* f);
 rt::Currency Amount(FIELD4* f);
+// Amount of the field in a record given by d4record or d4readRecords (any thread).
+rt::Currency AmountIn(FIELD4* f, const char* record);
 // The field's number as f4double reads it, with Amount(f) in `amount`, from one reading
 // of a plain text.
 double NumberAndAmount(FIELD4* f, rt::Currency* amount);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "database/store/Seek.h"
 #include "database/store/Transactions.h"
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Parallel.h"
 #include "platform/xbase/Engine.h"
 
 namespace store {
@@ -51,10 +54,22 @@ double ToDouble(Wide v) { return static_cast<double>(v) / rt::Currency::kScale; 
 // others in the second; the physical units follow from the received and shipped ones.
 class alignas(64) StockWalk {
  public:
-  void Apply(const TranFields& f, bool unitsOnly = false) {
-    const long type = f4long(f.trantype);
+  // The row whose bytes are `record` (d4record, d4readRecords); `seen` is given the
+  // units and unit amount of each product of them that is summed.
+  template <class Seen>
+  void Apply(const TranFields& f, const char* record, bool unitsOnly, Seen seen) {
+    const long type = f4longIn(f.trantype, record);
     if (type < 1 || type > 5) return;
-    Apply(static_cast<TranType>(type), Amount(f.units), [&f] { return Amount(f.unitprc); }, unitsOnly);
+    const rt::Currency u = AmountIn(f.units, record);
+    const auto price = [&] {
+      const rt::Currency p = AmountIn(f.unitprc, record);
+      seen(u, p);
+      return p;
+    };
+    Apply(static_cast<TranType>(type), u, price, unitsOnly);
+  }
+  void Apply(const TranFields& f, const char* record, bool unitsOnly = false) {
+    Apply(f, record, unitsOnly, [](rt::Currency, rt::Currency) {});
   }
   void Apply(const TranRow& r) {
     Apply(r.type, r.units, [&r] { return r.unitPrice; });
@@ -211,6 +226,10 @@ class Walks {
   size_t size() const { return walks_.size(); }
   int32_t id(size_t i) const { return ids_[i]; }
   const StockWalk& walk(size_t i) const { return walks_[i]; }
+  // Adds the sums of a pass over other rows.
+  void Include(const Walks& other) {
+    for (size_t i = 0; i < other.size(); ++i) (*this)[other.id(i)].Include(other.walk(i));
+  }
 
  private:
   static constexpr int32_t kDense = 1 << 20;
@@ -219,6 +238,85 @@ class Walks {
   std::vector<uint32_t> dense_;                  // index in walks_ + 1; 0: none yet
   std::unordered_map<int32_t, uint32_t> sparse_;  // the same for other ids
 };
+
+// Runs step; false when it raised an Overflow (any other error goes on).
+template <class Step>
+bool WithoutOverflow(Step step) {
+  try {
+    step();
+    return true;
+  } catch (const rt::VbError& e) {
+    if (e.number() != rt::kErrOverflow) throw;
+    return false;
+  }
+}
+
+// Adds the row whose bytes are `record` onto its product's sums; an Overflow fails that
+// product alone.
+template <class Seen>
+void SumRow(const TranFields& fields, const char* record, bool unitsOnly, Walks& walks,
+            std::unordered_set<int32_t>& overflowed, Seen seen) {
+  const long id = f4longIn(fields.prodid, record);
+  if (id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max()) return;
+  const auto key = static_cast<int32_t>(id);
+  StockWalk& walk = walks[key];
+  if (!WithoutOverflow([&] { walk.Apply(fields, record, unitsOnly, seen); })) overflowed.insert(key);
+}
+
+// Units and unit amounts below this many ten-thousandths make products below 2^94:
+// any sum of fewer than 2^32 of those, or of units, stays inside 128 bits, in any order.
+constexpr int64_t kSmallRaw = int64_t{1} << 47;
+// The bytes read at once by a range of the pass.
+constexpr size_t kReadBytes = 64u << 10;
+
+// The sums of the counted rows [1, last] (deleted rows left out) in blocks of
+// rowsPerBlock rows, which the threads of rt::ParallelRanges take in turn (one held up
+// holds up one block), each thread's sums then added onto `walks`: what one walk in
+// record order sums, as no sum can overflow, in any order, where every units and unit
+// amount summed is small (kSmallRaw). False, nothing added, where one is not, or a read
+// fails: the walk in record order is then the one to make.
+bool SumInBlocks(DATA4* tb, const TranFields& fields, uint32_t last, bool unitsOnly, size_t rowsPerBlock,
+                 Walks& walks, std::unordered_set<int32_t>& overflowed) {
+  rowsPerBlock = std::max<size_t>(rowsPerBlock, 1);
+  const auto width = static_cast<size_t>(d4recWidth(tb));
+  const size_t perRead = std::clamp<size_t>(kReadBytes / width, 1, rowsPerBlock);
+  const size_t blocks = (last + rowsPerBlock - 1) / rowsPerBlock;
+  std::atomic<size_t> next = 0;
+  std::atomic<bool> summable = true;
+  std::mutex lock;
+  rt::ParallelRanges(std::min(blocks, rt::ParallelThreads()), 1, [&](size_t, size_t) {
+    Walks part;
+    std::unordered_set<int32_t> partOverflowed;
+    bool small = true;
+    const auto seen = [&small](rt::Currency u, rt::Currency p) {
+      small = small && u.Raw() < kSmallRaw && u.Raw() > -kSmallRaw && p.Raw() < kSmallRaw && p.Raw() > -kSmallRaw;
+    };
+    std::vector<char> rows(perRead * width);
+    for (size_t block; small && summable && (block = next++) < blocks;) {
+      const size_t end = std::min<size_t>(last, (block + 1) * rowsPerBlock);
+      for (size_t at = block * rowsPerBlock; at < end && small; at += perRead) {
+        const size_t n = std::min(perRead, end - at);
+        if (d4readRecords(tb, static_cast<long>(at + 1), static_cast<long>(n), rows.data()) != 0) {
+          summable = false;
+          return;
+        }
+        for (size_t i = 0; i < n; ++i) {
+          const char* record = rows.data() + i * width;
+          if (record[0] != '*') SumRow(fields, record, unitsOnly, part, partOverflowed, seen);
+        }
+      }
+    }
+    if (!small) summable = false;
+    if (!summable) return;
+    const std::lock_guard<std::mutex> hold(lock);
+    walks.Include(part);
+    overflowed.insert(partOverflowed.begin(), partOverflowed.end());
+  });
+  if (summable) return true;
+  walks = Walks();
+  overflowed.clear();
+  return false;
+}
 
 }  // namespace
 
@@ -230,7 +328,7 @@ Status Stock::ProductStats(StockFigures& stats, DATA4* open, Figures which) cons
     const bool unitsOnly = which == Figures::kUnits;
     StockWalk walk;
     ForEachProductRow(session_, tb.get(), stats.m_nProductID, [&] {
-      walk.Apply(fields, unitsOnly);
+      walk.Apply(fields, d4record(tb.get()), unitsOnly);
       return true;
     });
     walk.Finish(stats, unitsOnly);
@@ -239,7 +337,7 @@ Status Stock::ProductStats(StockFigures& stats, DATA4* open, Figures which) cons
 }
 
 Status Stock::AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, std::unordered_set<int32_t>& failed,
-                              DATA4* open, Figures which) const {
+                              DATA4* open, Figures which, size_t rowsPerBlock) const {
   stats.clear();
   failed.clear();
   return Guarded<Status>([&]() -> Status {
@@ -250,23 +348,18 @@ Status Stock::AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, 
     const bool unitsOnly = which == Figures::kUnits;
     Walks walks;
     std::unordered_set<int32_t> overflowed;
-    // Runs one product's step; an Overflow fails that product alone.
-    const auto guarded = [&](int32_t id, auto step) {
-      try {
-        step();
-      } catch (const rt::VbError& e) {
-        if (e.number() != rt::kErrOverflow) throw;
-        overflowed.insert(id);
-      }
-    };
-    // The tags leave deleted rows out; so does this pass.
+    // The tags leave deleted rows out; so does this pass. It starts on the last row
+    // counted (the handle's own changes stored, as a walk starts), sums the rows before
+    // it in blocks and walks on from it; from the first row where the blocks cannot.
     RowScan scan(session_, tb);
-    for (bool on = scan.FirstInRecordOrder(RowScan::Read::kBlocks); on; on = scan.Next()) {
-      const long id = f4long(fields.prodid);
-      if (id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max()) continue;
-      const auto key = static_cast<int32_t>(id);
-      StockWalk& walk = walks[key];
-      guarded(key, [&] { walk.Apply(fields, unitsOnly); });
+    const long count = scan.RecordCount();
+    bool on = scan.FirstInRecordOrder(RowScan::Read::kBlocks, count);
+    if (count > 1 && !SumInBlocks(tb, fields, static_cast<uint32_t>(count - 1), unitsOnly, rowsPerBlock, walks,
+                                  overflowed)) {
+      on = scan.FirstInRecordOrder(RowScan::Read::kBlocks);
+    }
+    for (; on; on = scan.Next()) {
+      SumRow(fields, d4record(tb), unitsOnly, walks, overflowed, [](rt::Currency, rt::Currency) {});
     }
     std::unordered_map<int32_t, StockFigures> result;
     result.reserve(walks.size());
@@ -275,10 +368,12 @@ Status Stock::AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, 
       if (overflowed.count(id) != 0) continue;
       StockFigures s;
       s.Init(id);
-      guarded(id, [&] {
-        walks.walk(i).Finish(s, unitsOnly);
-        result.emplace(id, s);
-      });
+      if (!WithoutOverflow([&] {
+            walks.walk(i).Finish(s, unitsOnly);
+            result.emplace(id, s);
+          })) {
+        overflowed.insert(id);
+      }
     }
     stats.swap(result);
     failed.swap(overflowed);
@@ -318,7 +413,7 @@ Result<std::vector<size_t>> Stock::Overflowing(const std::vector<TranRow>& entri
           pending[r.prodId].Apply(r);
           return;
         }
-        walk->Apply(fields);
+        walk->Apply(fields, d4record(tb.get()));
       } catch (const rt::VbError& e) {
         if (!isOverflow(e)) throw;
         walk.reset();

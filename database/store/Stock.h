@@ -1,7 +1,8 @@
 #pragma once
 // Stock figures derived from the transactions table; never stored. One product's
 // figures walk its rows on tag prodid; every product's figures come from one pass in
-// record order (deleted rows skipped, as the tags skip them). Both feed the same
+// record order (deleted rows skipped, as the tags skip them), its rows summed in blocks
+// worked at once where no sum can overflow in any order. Both feed the same
 // accumulator, so they give the same numbers.
 //
 // Sums are kept in 128-bit integers of currency units and each units x price product
@@ -33,6 +34,7 @@ class Stock {
   // Which figures are worked out: every one, or the unit counts alone (on order,
   // physical, allocated, available; the amounts stay 0), which need no price.
   enum class Figures { kAll, kUnits };
+  static constexpr size_t kRowsPerBlock = 8192;
   // Adds the transactions of stats.m_nProductID onto the record and derives the
   // averages and stock values.
   Status ProductStats(StockFigures& stats, DATA4* open = nullptr, Figures which = Figures::kAll) const;
@@ -40,8 +42,10 @@ class Stock {
   // entry: its figures are all 0). A product whose figures do not fit has no entry and
   // is in `failed`. Both are empty after a failure of the pass. A caller's open table
   // is left in record order.
+  // The rows are summed in blocks of `rowsPerBlock` worked at once.
   Status AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, std::unordered_set<int32_t>& failed,
-                         DATA4* open = nullptr, Figures which = Figures::kAll) const;
+                         DATA4* open = nullptr, Figures which = Figures::kAll,
+                         size_t rowsPerBlock = kRowsPerBlock) const;
   // Of entries to be stored in this order (one, a batch, an import), the positions of
   // those that would leave their product's figures not fitting: each is added to its
   // product's rows and the entries before it that were not refused; an entry whose id

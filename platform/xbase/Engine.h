@@ -139,6 +139,15 @@ int d4skip(DATA4* d, long n);
 int d4readAhead(DATA4* d, int on);
 long d4recNo(DATA4* d);      // 0 when not on a record (or appending); count + 1 at end of file
 long d4recCountDo(DATA4* d); // re-read from the header
+// Reads the counted records [first, first + n) as stored now into buf (n times the
+// record length), for a pass that reads a table in several threads at once: by the
+// system's read alone, touching nothing of the handle but its file and header, so that
+// any threads may call it together while no other call is made on the handle. It
+// records no error and leaves the handle where it was. The count is the one last read
+// (d4recCountDo). A deleted record's first byte is '*'. 0, r4entry when a record lies
+// beyond the count, e4read when the file no longer holds them all.
+int d4readRecords(DATA4* d, long first, long n, char* buf);
+long d4recWidth(DATA4* d);  // the bytes of a record
 int d4lock(DATA4* d, long recno);
 int d4unlock(DATA4* d);
 int d4flush(DATA4* d);
@@ -168,6 +177,14 @@ int d4reindex(DATA4* d);
 FIELD4* d4field(DATA4* d, const char* name);
 long f4long(FIELD4* f);
 double f4double(FIELD4* f);
+// The current record's bytes, laid out as d4readRecords gives records.
+const char* d4record(DATA4* d);
+// The field's bytes, whole number and number in a record of its table given by
+// d4record or d4readRecords, as f4ptr, f4long and f4double read them in the current
+// one; they read the handle's field list alone (any thread, while the table is open).
+const char* f4ptrIn(FIELD4* f, const char* record);
+long f4longIn(FIELD4* f, const char* record);
+double f4doubleIn(FIELD4* f, const char* record);
 int f4assignLong(FIELD4* f, long value);
 int f4assignDouble(FIELD4* f, double value);
 int f4assignNVB(FIELD4* f, const char* bytes, int len);

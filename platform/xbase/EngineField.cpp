@@ -114,9 +114,11 @@ FIELD4* d4field(DATA4* d, const char* name) {
   return nullptr;
 }
 
-double f4double(FIELD4* f) {
-  if (!f) return 0;
-  const char* p = FieldBytes(f);
+double f4double(FIELD4* f) { return f ? f4doubleIn(f, f->data->rec.data()) : 0; }
+
+double f4doubleIn(FIELD4* f, const char* record) {
+  if (!f || !record) return 0;
+  const char* p = record + f->def->offset;
   switch (f->def->type) {
     case 'N':
     case 'F': return xb::ParseNumber(p, f->def->len, f->def->dec);
@@ -150,12 +152,14 @@ bool WholePart(const char* p, size_t len, long* out) {
 }
 }  // namespace
 
-long f4long(FIELD4* f) {
+long f4long(FIELD4* f) { return f4longIn(f, f ? f->data->rec.data() : nullptr); }
+
+long f4longIn(FIELD4* f, const char* record) {
   long whole = 0;
-  if (f && (f->def->type == 'N' || f->def->type == 'F' || f->def->type == 'C') &&
-      WholePart(FieldBytes(f), f->def->len, &whole))
+  if (f && record && (f->def->type == 'N' || f->def->type == 'F' || f->def->type == 'C') &&
+      WholePart(record + f->def->offset, f->def->len, &whole))
     return whole;
-  const double v = std::trunc(f4double(f));
+  const double v = std::trunc(f4doubleIn(f, record));
   if (v >= 9.2e18) return 0x7FFFFFFFFFFFFFFFL;
   if (v <= -9.2e18) return -0x7FFFFFFFFFFFFFFFL;
   return static_cast<long>(v);
@@ -258,6 +262,8 @@ int f4memoError(FIELD4* f) {
 }
 
 char* f4ptr(FIELD4* f) { return f ? FieldBytes(f) : nullptr; }
+const char* f4ptrIn(FIELD4* f, const char* record) { return f && record ? record + f->def->offset : nullptr; }
+const char* d4record(DATA4* d) { return d ? d->rec.data() : nullptr; }
 int f4len_v(FIELD4* f) { return f ? f->def->len : 0; }
 int f4decimals(FIELD4* f) { return f && (f->def->type == 'N' || f->def->type == 'F') ? f->def->dec : 0; }
 const char* f4name(FIELD4* f) { return f ? f->def->name.c_str() : nullptr; }

@@ -376,6 +376,14 @@ int d4readAhead(DATA4* d, int on) {
   return was;
 }
 
+int d4readRecords(DATA4* d, long first, long n, char* buf) {
+  if (!d || !buf || first < 1 || n < 0) return e4parm;
+  if (first > static_cast<long>(d->table->recordCount()) - n + 1) return r4entry;
+  return d->table->ReadRecords(static_cast<uint32_t>(first), static_cast<uint32_t>(n), buf).ok() ? 0 : e4read;
+}
+
+long d4recWidth(DATA4* d) { return d ? d->table->recordLen() : e4parm; }
+
 int d4seek(DATA4* d, const char* text) {
   const int r = Begin(d);
   if (r != 0) return r;

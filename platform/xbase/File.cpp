@@ -119,12 +119,14 @@ bool File::ReadAt(uint64_t off, void* buf, size_t n) const {
   return ReadSome(off, buf, n) == static_cast<long long>(n);
 }
 
-long long File::ReadDisk(uint64_t off, void* buf, size_t n) const {
-  if (mapReads_ && CopyMapped(off, buf, n, 0) == MappedRead::kCopied) return FoundOnDisk(off, n);
+namespace {
+
+// pread until n bytes or the end of the file: the count read, or -1 on error.
+long long ReadFully(int fd, uint64_t off, void* buf, size_t n) {
   size_t done = 0;
   auto* p = static_cast<char*>(buf);
   while (done < n) {
-    const ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
+    const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(off + done));
     if (r < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -132,7 +134,19 @@ long long File::ReadDisk(uint64_t off, void* buf, size_t n) const {
     if (r == 0) break;
     done += static_cast<size_t>(r);
   }
-  return FoundOnDisk(off, done);
+  return static_cast<long long>(done);
+}
+
+}  // namespace
+
+long long File::ReadDisk(uint64_t off, void* buf, size_t n) const {
+  if (mapReads_ && CopyMapped(off, buf, n, 0) == MappedRead::kCopied) return FoundOnDisk(off, n);
+  const long long done = ReadFully(fd_, off, buf, n);
+  return done < 0 ? -1 : FoundOnDisk(off, static_cast<size_t>(done));
+}
+
+bool File::ReadShared(uint64_t off, void* buf, size_t n) const {
+  return ReadFully(fd_, off, buf, n) == static_cast<long long>(n);
 }
 
 long long File::FoundOnDisk(uint64_t off, size_t n) const {

@@ -40,6 +40,10 @@ class File {
   bool ReadAt(uint64_t off, void* buf, size_t n) const;
   // Reads up to n bytes at off; the count read (0 at or past the end, -1 on error).
   long long ReadSome(uint64_t off, void* buf, size_t n) const;
+  // Reads exactly n bytes at off from the disk alone, as ReadAt would without a
+  // mapping, Defer or the size it learns: safe from several threads at once while the
+  // object is not changed.
+  bool ReadShared(uint64_t off, void* buf, size_t n) const;
   bool WriteAt(uint64_t off, const void* buf, size_t n);
   // f is called before the next write that reaches the file (the system's write), once;
   // false from it fails that write. Null: none.

@@ -220,6 +220,16 @@ Status Table::ReadAhead(uint32_t n, char* buf) {
   return Status::Ok();
 }
 
+Status Table::ReadRecords(uint32_t first, uint32_t n, char* buf) const {
+  if (first == 0 || uint64_t{first} + n > uint64_t{header_.recordCount} + 1) {
+    return {Code::kNotFound, "no records " + std::to_string(first) + " to " + std::to_string(uint64_t{first} + n - 1)};
+  }
+  if (!file_->ReadShared(header_.RecordOffset(first), buf, size_t{n} * header_.recordLen)) {
+    return Status::Corrupt(Damage::kShortFile, path() + ": records from " + std::to_string(first) + " on are cut short");
+  }
+  return Status::Ok();
+}
+
 void Table::DropAhead() {
   aheadFirst_ = 0;
   std::vector<char>().swap(ahead_);

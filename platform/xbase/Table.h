@@ -61,6 +61,9 @@ class Table {
   // a record is as stored when its block was read. WriteRecord and StageAppend drop it.
   Status ReadAhead(uint32_t n, char* buf);
   void DropAhead();
+  // Reads the counted records [first, first + n) into buf by File::ReadShared alone:
+  // several threads may read at once while nothing else is done with the table.
+  Status ReadRecords(uint32_t first, uint32_t n, char* buf) const;
   Status WriteRecord(uint32_t n, const char* buf);
   // An append in two steps, so that a record is counted only once its keys are in.
   // StageAppend writes buf after the last counted record (the caller has re-read the

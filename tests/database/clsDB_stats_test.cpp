@@ -159,6 +159,13 @@ TEST_F(StatsTest, FiguresBeyondTheCurrencyRangeAreAFailureNotAWrap) {
     EXPECT_EQ(all[1002].m_curNumUnitsInStock_Physical, Cur("3"));
     EXPECT_EQ(all[1002].m_curStkCostAvg, unitsOnly ? Cur("0") : Cur("6"));
     rt::Err().Clear();
+    // Rows summed a block each (Bolt's products too large to be summed so), the same.
+    std::unordered_map<int32_t, clsProductStats> split;
+    std::unordered_set<int32_t> splitFailed;
+    const auto which = unitsOnly ? store::Stock::Figures::kUnits : store::Stock::Figures::kAll;
+    ASSERT_TRUE(store::Stock(gDB().Session()).AllProductStats(split, splitFailed, nullptr, which, 1).ok());
+    EXPECT_EQ(splitFailed, failed);
+    EXPECT_EQ(split, all);
   }
 }
 
@@ -263,6 +270,17 @@ TEST_F(StatsTest, OnePassForEveryProductGivesTheFiguresOfEachWalk) {
   open.Close();
   EXPECT_EQ(compared, 39u);
   EXPECT_EQ(all.size(), 40u);  // 39 products and id 7777
+  // Summed in blocks worked at once, whatever their length, the same.
+  for (const size_t rowsPerBlock : {size_t{1}, size_t{333}}) {
+    for (const auto which : {store::Stock::Figures::kAll, store::Stock::Figures::kUnits}) {
+      std::unordered_map<int32_t, clsProductStats> split, whole;
+      std::unordered_set<int32_t> splitFailed;
+      ASSERT_TRUE(store::Stock(gDB().Session()).AllProductStats(split, splitFailed, nullptr, which, rowsPerBlock).ok());
+      ASSERT_TRUE(gDB().GetAllProductStats(whole, failed, nullptr, which == store::Stock::Figures::kUnits));
+      EXPECT_TRUE(splitFailed.empty());
+      EXPECT_EQ(split, whole) << rowsPerBlock;
+    }
+  }
 }
 
 }  // namespace

@@ -90,11 +90,15 @@ TEST_F(StoreSessionTest, AmountsReadAsTheCurrencyOfTheirNumber) {
       raised = true;
     }
     rt::Currency amount;
+    // Read from the record's bytes, as a pass in several threads does, the same.
+    const char* record = d4record(tb.get());
     if (raised) {
+      EXPECT_ANY_THROW(store::AmountIn(units, record)) << text;
       EXPECT_ANY_THROW(store::Amount(units)) << text;
       EXPECT_ANY_THROW(store::NumberAndAmount(units, &amount)) << text;
     } else {
       EXPECT_EQ(store::Amount(units).Raw(), expected.Raw()) << text;
+      EXPECT_EQ(store::AmountIn(units, record).Raw(), expected.Raw()) << text;
       // Read once for both, the number is f4double's to the bit (-0 included).
       EXPECT_EQ(std::bit_cast<uint64_t>(store::NumberAndAmount(units, &amount)), std::bit_cast<uint64_t>(f4double(units)))
           << text;

@@ -3,10 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/xbase/Engine.h"
 #include "tests/platform/xbase/XbaseTestUtil.h"
@@ -121,6 +124,51 @@ TEST(EngineWalk, AWalkReadingAheadSeesItsOwnWritesAndWhatOthersStoredBeforeItsBl
   }
   EXPECT_EQ(expected, kSome + 5) << "the appended records are walked";
   EXPECT_EQ(d4readAhead(d, 0), 1);
+  d4close(o);
+  EXPECT_EQ(d4close(d), 0);
+}
+
+// Records read in several threads at once are those stored, as far as the count last
+// read reaches; their fields read as the current record's do.
+TEST(EngineWalk, RecordsReadInSeveralThreadsAtOnceAreTheStoredOnes) {
+  xbtest::Engine engine, other;
+  const std::string path = xbtest::NewDir() + "/wide.dbf";
+  DATA4* d = d4create(engine, path.c_str(), kWideFields, nullptr);
+  ASSERT_NE(d, nullptr);
+  constexpr long kSome = 400;
+  for (long i = 1; i <= kSome; ++i) AppendNumbered(d, i, "B", Pattern(i));
+  ASSERT_EQ(d4go(d, 7), 0);
+  ASSERT_EQ(d4delete(d), 0);
+  ASSERT_EQ(d4flush(d), 0);
+  DATA4* o = d4open(other, path.c_str());
+  ASSERT_NE(o, nullptr);
+  AppendNumbered(o, kSome + 1, "B", Pattern(kSome + 1));  // beyond the count d last read
+  const auto width = static_cast<size_t>(d4recWidth(d));
+  std::vector<char> buf((kSome + 1) * width);
+  EXPECT_EQ(d4readRecords(d, kSome, 2, buf.data()), r4entry);
+  EXPECT_EQ(d4readRecords(d, 0, 1, buf.data()), e4parm);
+  ASSERT_EQ(d4recCountDo(d), kSome + 1);
+  std::vector<std::thread> threads;
+  std::vector<int> codes(4, -1);
+  for (size_t t = 0; t < codes.size(); ++t) {
+    threads.emplace_back([&, t] {
+      const long first = static_cast<long>(t) * 101 + 1, n = std::min<long>(101, kSome + 1 - first + 1);
+      codes[t] = d4readRecords(d, first, n, buf.data() + static_cast<size_t>(first - 1) * width);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(codes, std::vector<int>(4, 0));
+  FIELD4* n = d4field(d, "N");
+  FIELD4* b = d4field(d, "B");
+  for (long i = 1; i <= kSome + 1; ++i) {
+    const char* record = buf.data() + static_cast<size_t>(i - 1) * width;
+    ASSERT_EQ(d4go(d, i), 0);
+    ASSERT_EQ(std::string(record, width), std::string(d4record(d), width)) << i;
+    EXPECT_EQ(record[0] == '*', i == 7) << i;
+    EXPECT_EQ(f4longIn(n, record), i);
+    EXPECT_EQ(f4doubleIn(n, record), static_cast<double>(i));
+    EXPECT_EQ(std::string(f4ptrIn(b, record), 250), Pattern(i));
+  }
   d4close(o);
   EXPECT_EQ(d4close(d), 0);
 }
