@@ -123,6 +123,7 @@ Status Tree::DeferredOrder(std::vector<uint64_t>* order) {
     return a.node->count() == 0 || CompareEntry(*a.node, 0, b.node->key(0), b.node->recnos[0]) < 0;
   });
   for (const Ranked& r : ranked) order->push_back(r.page);
+  ranked.clear();  // no node pointer outlives the call
   return Status::Ok();
 }
 
