@@ -462,6 +462,9 @@ class clsDB {
   // record count, and every number field a writer left with a decimal comma in its
   // point's place gets the point (their count in `corrected`). The window is frmDBMaint.
   bool ReIndexFile(const clsDBFile& file, bool* refused = nullptr, long* corrected = nullptr);
+  // What the engine finished of writes cut short on the table at `dataFilePath` since the
+  // database was opened (also in the log), each told once: taken by this call.
+  QStringList TakeRepairs(const QString& dataFilePath);
 
  private:
   // (section: upgrade)
@@ -507,6 +510,7 @@ class clsDB {
 
   bool m_bIsOpen = false;
   QString m_sDBPath;
+  QList<std::pair<QString, QString>> m_repairs;  // absolute table path, what was finished
   int32_t m_nDBVersion = 1;
   mutable store::Engine m_engine;
   store::Failure m_lastSaveFailure = store::Failure::kNone;

@@ -113,6 +113,17 @@ bool SetAside(const QString& index, int* systemError) {
 
 void dbupgrade::SetLinkHook(LinkHook hook) { Hook() = std::move(hook); }
 
+QStringList clsDB::TakeRepairs(const QString& dataFilePath) {
+  const QString path = QFileInfo(dataFilePath).absoluteFilePath();
+  QStringList taken;
+  m_repairs.removeIf([&](const std::pair<QString, QString>& r) {
+    if (r.first != path) return false;
+    taken.append(r.second);
+    return true;
+  });
+  return taken;
+}
+
 bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected) {
   if (refused != nullptr) *refused = false;
   if (corrected != nullptr) *corrected = 0;

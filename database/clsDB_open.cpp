@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtDebug>
 
 #include "database/DbAccess.h"
@@ -119,8 +120,11 @@ bool clsDB::OpenDB(const QString& sDBPath) {
     m_bIsOpen = false;
   }
   // The engine's repairs of what a writer stopped part-way left go to the log.
+  m_repairs.clear();
   xb::repairHook = [](const std::string& table, const std::string& what) {
-    qWarning().noquote() << QString::fromStdString(table) + QStringLiteral(": ") + QString::fromStdString(what);
+    const QString path = QString::fromStdString(table), text = QString::fromStdString(what);
+    qWarning().noquote() << path + QStringLiteral(": ") + text;
+    gDB().m_repairs.append({QFileInfo(path).absoluteFilePath(), text});
   };
   m_engine.code = d4init_v();
   if (m_engine.code == nullptr) {

@@ -113,6 +113,9 @@ void frmDBMaint::ReIndexSelected() {
       } else if (corrected > 1) {
         text += QStringLiteral(" %1 number fields written with a decimal comma were corrected.").arg(corrected);
       }
+      for (const QString& repair : gDB().TakeRepairs(file)) {
+        text += QStringLiteral(" Since the database was opened, the program ") + repair + QLatin1Char('.');
+      }
       ui::MsgBox(text, ui::vbInformation, QStringLiteral("File Indexed"));
     } else if (!refused) {  // a refusal has said why
       ui::MsgBox(QStringLiteral("Unable to index file: ") + file, ui::vbExclamation,

@@ -7,11 +7,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <csignal>
 #include <cstring>
 
 #include "database/frmDBMaint.h"
 #include "tests/database/DbTestSupport.h"
+#include "tests/database/ProcessTestSupport.h"
 #include "tests/platform/xbase/DecimalCommas.h"
+#include "tests/platform/xbase/KillPoints.h"
+#include "tests/platform/xbase/XbaseTestUtil.h"
 
 namespace {
 
@@ -81,11 +85,13 @@ TEST_F(DBMaintDlgTest, ReIndexAsksFirstAndReportsTheResult) {
 }
 
 // The result says how many number fields a writer had left with a decimal comma got
-// their point, when there were any.
-TEST_F(DBMaintDlgTest, TheResultCountsTheNumbersGivenTheirPoint) {
+// their point, when there were any, and what the program finished of a write another
+// copy had cut short, once.
+TEST_F(DBMaintDlgTest, TheResultSaysWhatWasCorrected) {
   struct Case {
     QStringList products;  // the fields and values of each new product, one after another
     QString added;         // to the result
+    bool cutShort = false;  // another copy killed after the first write of its append first
   } cases[] = {
       {{}, {}},
       {{QStringLiteral("stdcost"), QStringLiteral("1.5")},
@@ -93,10 +99,25 @@ TEST_F(DBMaintDlgTest, TheResultCountsTheNumbersGivenTheirPoint) {
       {{QStringLiteral("stdcost"), QStringLiteral("1.5"), QStringLiteral("stdprice"), QStringLiteral("2.25"),
         QStringLiteral("reordlev"), QStringLiteral("0.0001")},
        QStringLiteral(" 3 number fields written with a decimal comma were corrected.")},
+      {{},
+       QStringLiteral(" Since the database was opened, the program finished an operation cut short on 1 record(s), 3 "
+                      "stale index entries removed."),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.added.toStdString());
     OpenNewDatabase();
+    if (c.cutShort) {
+      const std::string path = QFile::encodeName(gDB().ProductsTable()).toStdString();
+      ASSERT_EQ(proctest::Wait(proctest::Fork([&] {
+                  xbtest::Engine e;
+                  DATA4* d = d4open(e, path.c_str());
+                  if (!d || d4appendStartVB(d, 0) != 0 || f4assignLong(d4field(d, "ROWID"), 1002) != 0) return 2;
+                  xbtest::KillAtWrite(1);
+                  return d4append(d) == 0 ? 0 : 3;
+                })),
+                128 + SIGKILL);
+    }
     dbtest::AppendRow(gDB().ProductsTable(), QStringList{QStringLiteral("rowid"), QStringLiteral("1001")} + c.products);
     ASSERT_EQ(xbtest::WriteDecimalCommas(QFile::encodeName(gDB().ProductsTable()).toStdString()),
               c.products.size() / 2);
@@ -107,6 +128,7 @@ TEST_F(DBMaintDlgTest, TheResultCountsTheNumbersGivenTheirPoint) {
       ui::test::Click(form, QStringLiteral("IndexButton"));
     });
     EXPECT_EQ(prompts->Last().title, QStringLiteral("File Indexed"));
+    EXPECT_TRUE(gDB().TakeRepairs(gDB().ProductsTable()).isEmpty());
     gDB().CloseDB();
   }
 }
