@@ -247,22 +247,13 @@ void xb::engine::RebuildIfStale(DATA4* d) {
   if (d->readOnly || !d->index) return;
   const std::string marker = WorkPrefix(d->table->path()) + "mrk";
   if (ReadMarker(marker).state != kStale) return;
-  // Under the append and index locks, as a note's repair; busy or failing, the marker
-  // stays for the next open, and the open stands.
-  if (d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
-  CODE4* c = d->code;
-  const int error = c->errorCode, systemError = c->systemError, reason = c->reason;
-  d->index->SetLockPolicy(xb::LockPolicy{1, 0});
-  if (d->index->LockExclusive().ok()) {
-    if (d->table->RefreshCount().ok() && RebuildTags(d, true) == 0) {
-      xb::RemoveFile(marker);
-      if (xb::repairHook) xb::repairHook(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
-    }
-    d->index->UnlockExclusive();
-  }
-  c->errorCode = error, c->systemError = systemError, c->reason = reason;
-  d->index->SetLockPolicy(c->policy());
-  d->locks->UnlockAppend();
+  // As a note's repair; busy or failing, the marker stays for the next open, and the
+  // open stands.
+  WithLocksAtOnce(d, [&] {
+    if (!d->table->RefreshCount().ok() || RebuildTags(d, true) != 0) return;
+    xb::RemoveFile(marker);
+    if (xb::repairHook) xb::repairHook(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
+  });
 }
 
 int hold4replaceIndex(HOLD4* h, const char* builtPath) {

@@ -318,18 +318,21 @@ void RepairAtOpen(DATA4* d) {
     return;
   }
   d->noteDue = true;
-  if (d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
-  d->index->SetLockPolicy(xb::LockPolicy{1, 0});
   // A repair that fails now is tried again at the next write; the open stands.
-  const int error = d->code->errorCode, systemError = d->code->systemError, reason = d->code->reason;
+  WithLocksAtOnce(d, [d] { RepairFromNote(d, true); });
+}
+
+void WithLocksAtOnce(DATA4* d, const std::function<void()>& work) {
+  if (d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
+  CODE4* c = d->code;
+  const int error = c->errorCode, systemError = c->systemError, reason = c->reason;
+  d->index->SetLockPolicy(xb::LockPolicy{1, 0});
   if (d->index->LockExclusive().ok()) {
-    RepairFromNote(d, true);
+    work();
     d->index->UnlockExclusive();
   }
-  d->code->errorCode = error;
-  d->code->systemError = systemError;
-  d->code->reason = reason;
-  d->index->SetLockPolicy(d->code->policy());
+  c->errorCode = error, c->systemError = systemError, c->reason = reason;
+  d->index->SetLockPolicy(c->policy());
   d->locks->UnlockAppend();
 }
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -172,6 +173,9 @@ int RepairFromNote(DATA4* d, bool look);
 // At open of a writable table: repairs from a pending note when the append and index
 // locks can be had at once, else leaves it for the next write.
 void RepairAtOpen(DATA4* d);
+// Runs work under the append and index locks when both can be had at once (else not at
+// all), the engine's last error kept as it was.
+void WithLocksAtOnce(DATA4* d, const std::function<void()>& work);
 // Builds every tag that is not whole (with all, every tag) anew from the counted records.
 int RebuildTags(DATA4* d, bool all = false);
 // Maps a core Status to the surface's negative error code (0 when ok).
