@@ -9,8 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "platform/registry/Hive.h"
 #include "tests/platform/ui/x11/Xvfb.h"
@@ -111,25 +109,26 @@ TEST(FirstStartPlacementTest, ShowsTheRememberedFrameInsideTheScreenAndSavesWher
         kBound))
         << "the main window did not come up alone; the program wrote: " << Read(QString::fromStdString(log));
 
-    // Placed once two reads half a second apart agree.
-    std::optional<Rect> frame, before;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          before = std::exchange(frame, display.Geometry(main, true));
-          if (frame && before && *frame == *before) return true;
-          std::this_thread::sleep_for(std::chrono::milliseconds(500));
-          return false;
-        },
-        kBound));
-    const std::optional<Rect> inside = display.Geometry(main, false);
-    ASSERT_TRUE(inside.has_value());
+    // The window is first shown with a frame guessed, then moved once the manager has
+    // framed it; how long that takes depends on the machine's load, so the test waits
+    // for the place it expects (bounded) and then checks the last place read.
+    std::optional<Rect> frame, inside;
+    Rect shown;
+    const auto placed = [&] {
+      frame = display.Geometry(main, true);
+      inside = display.Geometry(main, false);
+      if (!frame || !inside) return false;
+      shown = Rect{std::min(c.remembered.x, c.screenWidth - frame->width),
+                   std::min(c.remembered.y, c.screenHeight - frame->height), c.remembered.width,
+                   c.remembered.height};
+      return Rect{frame->x, frame->y, inside->width, inside->height} == shown;
+    };
+    static_cast<void>(QTest::qWaitFor(placed, kBound));  // the checks below tell what was read last
+    ASSERT_TRUE(frame.has_value() && inside.has_value());
     EXPECT_GE(frame->x, 0);
     EXPECT_GE(frame->y, 0);
     EXPECT_LE(frame->x + frame->width, c.screenWidth) << "the right border is off the screen: " << *frame;
     EXPECT_LE(frame->y + frame->height, c.screenHeight) << "the bottom border is off the screen: " << *frame;
-    const Rect shown{std::min(c.remembered.x, c.screenWidth - frame->width),
-                     std::min(c.remembered.y, c.screenHeight - frame->height), c.remembered.width,
-                     c.remembered.height};
     EXPECT_EQ((Rect{frame->x, frame->y, inside->width, inside->height}), shown);
     const Rect toSave{frame->x, frame->y, c.remembered.width, c.remembered.height};
 
