@@ -89,17 +89,18 @@ class GridNotes {
  public:
   template <class View>
   QString Text(const View& row) {
-    if (!row.NotesReadable()) {
-      ++unreadable_;
-      return QLatin1String(kUnreadableNote);
-    }
-    return Cut(row.Notes());
+    return row.NotesReadable() ? Cut(row.Notes()) : Unreadable();
+  }
+  // The text of a note read elsewhere (any thread), and of one that could not be read.
+  static QString Cut(const QString& note);
+  QString Unreadable() {
+    ++unreadable_;
+    return QLatin1String(kUnreadableNote);
   }
   // One message when notes could not be read; `whose` names the rows ("transactions").
   void ReportUnreadable(const QString& whose, const QString& tablePath) const;
 
  private:
-  static QString Cut(const QString& note);
   int unreadable_ = 0;
 };
 

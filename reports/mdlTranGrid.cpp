@@ -4,9 +4,11 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "database/RptColumnIds.h"
@@ -26,6 +28,8 @@ namespace {
 
 // Missing products named one per line in the summary message, at most.
 constexpr size_t kMissingListed = 20;
+// Records decoded at once by the load of every transaction.
+constexpr size_t kChunkRows = 65536;
 
 // What a transaction row shows of its product.
 using ProductInfo = store::ProductLabels;
@@ -494,6 +498,19 @@ struct MissingProduct {
   int32_t tranId, prodId;
 };
 
+// What a row shows of its transaction, decoded from the record (in any thread): the
+// error the decoding raised is raised again when the row is placed.
+struct TranRaw {
+  enum class Note : uint8_t { kNone, kRead, kUnreadable };
+  bool present = false;  // a chunk's place: a record decoded there
+  Note note = Note::kNone;
+  int32_t id = 0, prodId = 0, type = 0, cat = 0, acct = 0;
+  uint64_t dateKey = 0;
+  double units = 0, price = 0, extended = 0;
+  QString noteText;  // Note::kRead: as the cell shows it
+  std::exception_ptr error;
+};
+
 // One load or reload: the tables, their fields, the cell writer and what was skipped.
 class TranPlacer {
  public:
@@ -519,43 +536,73 @@ class TranPlacer {
 
   // Tests and places the current record; `row` below 1 appends one.
   void Display(int& row, bool ignoreCriteria) {
-    const int32_t tranId = t_.Id();
-    const int32_t prodId = t_.ProdId();
-    const int32_t type = t_.Type();
-    DateInfo& dateInfo = DateOf(t_.DateKey());
+    TranRaw raw;
+    Decode(t_, &raw);
+    Place(raw, row, ignoreCriteria);
+  }
+
+  // The row's fields, numbers and note, from the current record (TranView) or a record's
+  // bytes (TranRecord, any thread): reads nothing of the placer's state that changes.
+  template <class Row>
+  void Decode(const Row& t, TranRaw* raw) const {
+    raw->present = true;
+    raw->id = t.Id();
+    raw->prodId = t.ProdId();
+    raw->type = t.Type();
+    raw->dateKey = t.DateKey();
+    raw->cat = t.CatId();
+    raw->acct = t.ShipMethod();
+    try {
+      if (withNumbers_) {
+        if (withExtended_) {
+          rt::Currency units, price;
+          raw->units = t.Units(&units);
+          raw->price = t.UnitPrice(&price);
+          // Units times price as currency, exact to the fourth decimal.
+          raw->extended = rt::ProductToDouble(units, price);
+        } else {
+          raw->units = t.Units();
+          raw->price = t.UnitPrice();
+        }
+      }
+      if (withNotes_ && t.HasNotes()) {
+        QString note;
+        raw->note = ReadNote(t, &note) ? TranRaw::Note::kRead : TranRaw::Note::kUnreadable;
+        if (raw->note == TranRaw::Note::kRead) raw->noteText = GridNotes::Cut(note);
+      }
+    } catch (...) {
+      raw->error = std::current_exception();
+    }
+  }
+
+  // Tests and places a decoded row, as Display does.
+  void Place(const TranRaw& raw, int& row, bool ignoreCriteria) {
+    const int32_t tranId = raw.id;
+    const int32_t prodId = raw.prodId;
+    const int32_t type = raw.type;
+    DateInfo& dateInfo = DateOf(raw.dateKey);
     const QString& date = dateInfo.text;
-    if (!ignoreCriteria && !Passes(prodId, type, date)) return;
+    if (!ignoreCriteria && !Passes(raw, date)) return;
     const int p = products_.Find(prodId);
     if (p < 0) {
       missing_.push_back({tranId, prodId});
       return;
     }
-    if (withNumbers_) {
-      if (withExtended_) {
-        rt::Currency units, price;
-        units_ = t_.Units(&units);
-        price_ = t_.UnitPrice(&price);
-        // Units times price as currency, exact to the fourth decimal.
-        extended_ = rt::ProductToDouble(units, price);
-      } else {
-        units_ = t_.Units();
-        price_ = t_.UnitPrice();
-      }
-    }
+    if (raw.error) std::rethrow_exception(raw.error);
+    const bool noted = raw.note != TranRaw::Note::kNone;
+    QString note;
+    if (noted) note = raw.note == TranRaw::Note::kRead ? raw.noteText : notes_.Unreadable();
     if (rows_) {
       TranRows::Item f;
       f.id = tranId;
       f.date = static_cast<int32_t>(&dateInfo - dates_.data());
       f.type = static_cast<uint8_t>(type >= 1 && type <= 5 ? type : 0);
       f.product = p;
-      f.cat = t_.CatId();
-      f.acct = t_.ShipMethod();
-      f.units = units_;
-      f.price = price_;
-      f.extended = extended_;
-      QString note;
-      const bool noted = withNotes_ && t_.HasNotes();
-      if (noted) note = notes_.Text(t_);
+      f.cat = raw.cat;
+      f.acct = raw.acct;
+      f.units = raw.units;
+      f.price = raw.price;
+      f.extended = raw.extended;
       rows_->Append(f, noted ? &note : nullptr);
       return;
     }
@@ -566,7 +613,7 @@ class TranPlacer {
     int k = 0;
     for (const clsRptColDef& c : def_.m_collColumnDefs) {
       ++k;
-      auto value = [&] { return Value(c.m_nRowID, info, type, date); };
+      auto value = [&] { return Value(c.m_nRowID, info, raw, note, date); };
       // Values that repeat are stored once: by date, type or product.
       switch (const int32_t id = c.m_nRowID) {
         case trancol::kDate: writer_.SetShared(row, k, c, dateInfo.cell, value); break;
@@ -576,18 +623,18 @@ class TranPlacer {
           else
             writer_.Set(row, k, c, value());
           break;
-        case trancol::kUnits: writer_.SetNumber(row, k, c, units_); break;
-        case trancol::kAmountPerUnit: writer_.SetNumber(row, k, c, price_); break;
-        case trancol::kExtendedAmount: writer_.SetNumber(row, k, c, extended_); break;
+        case trancol::kUnits: writer_.SetNumber(row, k, c, raw.units); break;
+        case trancol::kAmountPerUnit: writer_.SetNumber(row, k, c, raw.price); break;
+        case trancol::kExtendedAmount: writer_.SetNumber(row, k, c, raw.extended); break;
         case trancol::kNotes:
           // Most transactions have no note: an empty cell, without building a value.
-          if (t_.HasNotes())
-            writer_.SetText(row, k, c, notes_.Text(t_));
+          if (noted)
+            writer_.SetText(row, k, c, note);
           else if (!appended)
             grd_.setTextMatrix(row, k, QString());
           break;
-        case trancol::kCategory: writer_.SetInteger(row, k, c, t_.CatId()); break;
-        case trancol::kAccount: writer_.SetInteger(row, k, c, t_.ShipMethod()); break;
+        case trancol::kCategory: writer_.SetInteger(row, k, c, raw.cat); break;
+        case trancol::kAccount: writer_.SetInteger(row, k, c, raw.acct); break;
         default:
           if (IsProductColumn(id))
             writer_.SetShared(row, k, c, products_.Cell(p, k), value);
@@ -644,27 +691,35 @@ class TranPlacer {
     return dates_[static_cast<size_t>(index)];
   }
 
-  bool Passes(int32_t prodId, int32_t type, const QString& date) const {
+  static bool ReadNote(const store::TranView& t, QString* note) {
+    if (!t.NotesReadable()) return false;
+    *note = t.Notes();
+    return true;
+  }
+  static bool ReadNote(const store::TranRecord& t, QString* note) { return t.Notes(note); }
+
+  bool Passes(const TranRaw& raw, const QString& date) const {
     const clsTranSelCriteria& crit = def_.m_udTranSelCriteria;
-    if (crit.m_nProductID > 0 && crit.m_nProductID != prodId) return false;
-    if (crit.m_udTranType > 0 && crit.m_udTranType != type) return false;
-    if (crit.m_nTranCatID > 0 && crit.m_nTranCatID != t_.CatId()) return false;
-    if (crit.m_nTranAcctID > 0 && crit.m_nTranAcctID != t_.ShipMethod()) return false;
+    if (crit.m_nProductID > 0 && crit.m_nProductID != raw.prodId) return false;
+    if (crit.m_udTranType > 0 && crit.m_udTranType != raw.type) return false;
+    if (crit.m_nTranCatID > 0 && crit.m_nTranCatID != raw.cat) return false;
+    if (crit.m_nTranAcctID > 0 && crit.m_nTranAcctID != raw.acct) return false;
     if (crit.m_DtRange > 0 && (date < dateBegin_ || date > dateEnd_)) return false;
     return true;
   }
 
-  QVariant Value(int32_t colId, const ProductInfo& p, int32_t type, const QString& date) {
+  QVariant Value(int32_t colId, const ProductInfo& p, const TranRaw& raw, const QString& note,
+                 const QString& date) const {
+    const int32_t type = raw.type;
     switch (colId) {
       case trancol::kDate: return date;
       case trancol::kType: return type >= 1 && type <= 5 ? typeDesc_[static_cast<size_t>(type)] : typeDesc_[0];
-      case trancol::kUnits: return units_;
-      case trancol::kAmountPerUnit: return price_;
-      case trancol::kExtendedAmount: return extended_;
-      case trancol::kNotes:
-        return withNotes_ && t_.HasNotes() ? notes_.Text(t_) : QString();
-      case trancol::kCategory: return t_.CatId();
-      case trancol::kAccount: return t_.ShipMethod();
+      case trancol::kUnits: return raw.units;
+      case trancol::kAmountPerUnit: return raw.price;
+      case trancol::kExtendedAmount: return raw.extended;
+      case trancol::kNotes: return note;
+      case trancol::kCategory: return raw.cat;
+      case trancol::kAccount: return raw.acct;
       default: return ProductValue(colId, p);
     }
   }
@@ -678,7 +733,6 @@ class TranPlacer {
   bool withNotes_ = false;
   bool withNumbers_ = false;  // units and price are read for each row
   bool withExtended_ = false;
-  double units_ = 0, price_ = 0, extended_ = 0;
   QString dateBegin_, dateEnd_;
   std::vector<MissingProduct> missing_;
   GridNotes notes_;
@@ -703,20 +757,38 @@ void LoadTranGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, GridLoa
     // Without a filter every row is shown: room for them all at once.
     if (walk == TranGridWalk::kAll && crit.m_nTranCatID <= 0 && crit.m_nTranAcctID <= 0 && crit.m_DtRange <= 0)
       rows->Reserve(static_cast<size_t>(std::max(0L, scan.RecordCount())));
-    // Every transaction is read in record order (the grid is sorted afterwards, and the
-    // index would add a lock per row); a product's or a type's through its tag.
-    const bool first = walk == TranGridWalk::kOfProduct ? scan.OfProduct(crit.m_nProductID)
-                       : walk == TranGridWalk::kOfType  ? scan.OfType(crit.m_udTranType)
-                                                        : scan.All();
-    for (bool more = first; more; more = scan.Next()) {
+    // One row placed as the load goes on; false once it is cancelled.
+    const auto placed = [&](const auto& place) {
       try {
         int row = -1;
-        placer.Display(row, false);
+        place(row);
       } catch (...) {
         rt::TrapError();
         gSystem().ShowError(QStringLiteral("DisplayTranRecord"));
       }
-      if (!load.Continue()) break;
+      return load.Continue();
+    };
+    // Every transaction is read in record order (the grid is sorted afterwards, and the
+    // index would add a lock per row), decoded by several threads a chunk at a time and
+    // placed in order here; a product's or a type's through its tag.
+    bool first = false;
+    if (walk == TranGridWalk::kAll) {
+      std::vector<TranRaw> chunk(kChunkRows);
+      first = scan.AllInChunks(
+          kChunkRows, [&](size_t i, const store::TranRecord& r) { placer.Decode(r, &chunk[i]); },
+          [&](size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+              if (!chunk[i].present) continue;
+              const TranRaw raw = std::exchange(chunk[i], TranRaw());
+              if (!placed([&](int& row) { placer.Place(raw, row, false); })) return false;
+            }
+            return true;
+          });
+    } else {
+      first = walk == TranGridWalk::kOfProduct ? scan.OfProduct(crit.m_nProductID) : scan.OfType(crit.m_udTranType);
+    }
+    for (bool more = first; more; more = scan.Next()) {
+      if (!placed([&](int& row) { placer.Display(row, false); })) break;
     }
     if (load.grid() == nullptr) return;
     placer.Finish(rows);

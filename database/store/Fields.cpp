@@ -58,13 +58,18 @@ QString Memo(FIELD4* f) {
 
 bool MemoReadable(FIELD4* f) { return f4memoError(f) >= 0; }
 
-bool HasMemo(FIELD4* f) {
-  const char* ref = f4ptr(f);
+namespace {
+// Do a memo field's bytes `ref` name a block?
+bool NamesBlock(FIELD4* f, const char* ref) {
   const int n = f4len_v(f);
   for (int i = static_cast<int>(xb::LeadingSpaces(ref, static_cast<size_t>(n))); i < n; ++i)
     if (ref[i] != ' ' && ref[i] != '\0' && ref[i] != '0') return true;
   return false;
 }
+}  // namespace
+
+bool HasMemo(FIELD4* f) { return NamesBlock(f, f4ptr(f)); }
+bool HasMemoIn(FIELD4* f, const char* record) { return NamesBlock(f, f4ptrIn(f, record)); }
 
 int32_t Long32(FIELD4* f) {
   const long v = f4long(f);
@@ -131,17 +136,17 @@ rt::Currency AmountIn(FIELD4* f, const char* record) {
   return rt::Currency::FromDouble(f4doubleIn(f, record));
 }
 
-double NumberAndAmount(FIELD4* f, rt::Currency* amount) {
+double NumberAndAmountIn(FIELD4* f, const char* record, rt::Currency* amount) {
   // A plain text of up to 2^53 ten-thousandths: its digits over 10^decimals and the
   // amount over 10^4 are the same quotient of exact doubles, rounded alike. Zero is
-  // left to f4double for its sign.
-  if (const std::optional<int64_t> raw = FieldScaled(f, f4ptr(f));
+  // left to f4doubleIn for its sign.
+  if (const std::optional<int64_t> raw = FieldScaled(f, f4ptrIn(f, record));
       raw && *raw != 0 && *raw <= (int64_t{1} << 53) && *raw >= -(int64_t{1} << 53)) {
     *amount = rt::Currency::FromRaw(*raw);
     return static_cast<double>(*raw) / rt::Currency::kScale;
   }
-  const double v = f4double(f);
-  *amount = Amount(f);
+  const double v = f4doubleIn(f, record);
+  *amount = AmountIn(f, record);
   return v;
 }
 

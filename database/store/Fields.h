@@ -31,15 +31,17 @@ QString TrimmedText(FIELD4* f);
 QString Memo(FIELD4* f);
 // False when the memo the field refers to lies outside its damaged memo file.
 bool MemoReadable(FIELD4* f);
-// False when the memo field refers to no memo block (blank or zero): nothing to read.
+// False when the memo field refers to no memo block (blank or zero): nothing to read;
+// HasMemoIn reads a record given by d4record or d4readRecords (any thread).
 bool HasMemo(FIELD4* f);
+bool HasMemoIn(FIELD4* f, const char* record);
 int32_t Long32(FIELD4* f);
 rt::Currency Amount(FIELD4* f);
 // Amount of the field in a record given by d4record or d4readRecords (any thread).
 rt::Currency AmountIn(FIELD4* f, const char* record);
-// The field's number as f4double reads it, with Amount(f) in `amount`, from one reading
-// of a plain text.
-double NumberAndAmount(FIELD4* f, rt::Currency* amount);
+// The field's number in a record given by d4record or d4readRecords (any thread) as
+// f4doubleIn reads it, with AmountIn in `amount`, from one reading of a plain text.
+double NumberAndAmountIn(FIELD4* f, const char* record, rt::Currency* amount);
 
 // Writes; each returns the engine's code (a text beyond 2 GiB: e4overflow).
 int AssignText(FIELD4* f, const QString& text);

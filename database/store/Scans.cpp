@@ -1,11 +1,15 @@
 #include "database/store/Scans.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "database/store/Seek.h"
+#include "platform/runtime/Codepage.h"
+#include "platform/runtime/Parallel.h"
 #include "platform/xbase/Engine.h"
 
 namespace store {
@@ -41,19 +45,29 @@ bool ProductScan::SkipHidden(bool on) {
 
 bool ProductScan::Find(int32_t id) { return scan_.Find("rowid", id); }
 
-int32_t TranView::Id() const { return Low32(f_.rowid); }
-int32_t TranView::ProdId() const { return Low32(f_.prodid); }
-int32_t TranView::Type() const { return Low32(f_.trantype); }
-int32_t TranView::CatId() const { return Low32(f_.catid); }
-int32_t TranView::ShipMethod() const { return Low32(f_.shipmethod); }
-double TranView::Units() const { return f4double(f_.units); }
-double TranView::UnitPrice() const { return f4double(f_.unitprc); }
+int32_t TranRecord::Id() const { return static_cast<int32_t>(f4longIn(f_.rowid, rec_)); }
+int32_t TranRecord::ProdId() const { return static_cast<int32_t>(f4longIn(f_.prodid, rec_)); }
+int32_t TranRecord::Type() const { return static_cast<int32_t>(f4longIn(f_.trantype, rec_)); }
+int32_t TranRecord::CatId() const { return static_cast<int32_t>(f4longIn(f_.catid, rec_)); }
+int32_t TranRecord::ShipMethod() const { return static_cast<int32_t>(f4longIn(f_.shipmethod, rec_)); }
 
-uint64_t TranView::DateKey() const {
+uint64_t TranRecord::DateKey() const {
   uint64_t key = 0;
-  std::memcpy(&key, f4ptr(f_.trandate), std::min<size_t>(sizeof key, static_cast<size_t>(f4len_v(f_.trandate))));
+  std::memcpy(&key, f4ptrIn(f_.trandate, rec_), std::min<size_t>(sizeof key, static_cast<size_t>(f4len_v(f_.trandate))));
   return key;
 }
+
+bool TranRecord::Notes(QString* note) const {
+  std::string bytes;
+  if (f4memoIn(f_.notes, rec_, &bytes) != 0) return false;
+  *note = rt::FromCp1252(bytes).trimmed();
+  return true;
+}
+
+double TranRecord::Units() const { return f4doubleIn(f_.units, rec_); }
+double TranRecord::UnitPrice() const { return f4doubleIn(f_.unitprc, rec_); }
+
+TranRecord TranView::Record() const { return TranRecord(f_, d4record(tb_)); }
 
 QString TranView::Notes() const { return Memo(f_.notes).trimmed(); }
 QString TranView::Date() const { return TrimmedText(f_.trandate); }
@@ -78,6 +92,41 @@ bool TranScan::OfType(int32_t type) {
 bool TranScan::All() {
   number_ = nullptr;
   return scan_.FirstInRecordOrder(RowScan::Read::kBlocks);
+}
+
+bool TranScan::AllInChunks(size_t chunk, const std::function<void(size_t, const TranRecord&)>& decode,
+                           const std::function<bool(size_t)>& place) {
+  number_ = nullptr;
+  // As the stock pass: the walk starts on the last row counted (the handle's own
+  // changes stored, as a walk starts), the rows before it are read in chunks.
+  const long count = scan_.RecordCount();
+  const bool last = scan_.FirstInRecordOrder(RowScan::Read::kBlocks, count);
+  DATA4* tb = scan_.table();
+  const auto width = static_cast<size_t>(d4recWidth(tb));
+  chunk = std::max<size_t>(chunk, 1);
+  for (long first = 1; first < count; first += static_cast<long>(chunk)) {
+    const auto n = std::min(chunk, static_cast<size_t>(count - first));
+    std::atomic<bool> read = true;
+    rt::ParallelRanges(n, kRecordsPerRange, [&](size_t begin, size_t end) {
+      const size_t perRead = std::max<size_t>(kReadBytes / width, 1);
+      std::vector<char> records(perRead * width);
+      for (size_t at = begin; at < end && read; at += perRead) {
+        const size_t k = std::min(perRead, end - at);
+        if (d4readRecords(tb, first + static_cast<long>(at), static_cast<long>(k), records.data()) != 0) {
+          read = false;
+          return;
+        }
+        for (size_t i = 0; i < k; ++i) {
+          const TranRecord row(row_.f_, records.data() + i * width);
+          if (!row.Deleted()) decode(at + i, row);
+        }
+      }
+    });
+    // A chunk that cannot be read is walked record by record, which reports it.
+    if (!read) return scan_.FirstInRecordOrder(RowScan::Read::kBlocks, first);
+    if (!place(n)) return false;
+  }
+  return last;
 }
 
 bool TranScan::FirstWithNumber(ByNumber tag, int32_t value) {

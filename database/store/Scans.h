@@ -13,6 +13,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "database/store/Codes.h"
@@ -79,10 +80,12 @@ class ProductScan {
   ProductView row_;
 };
 
-// The current record of the transactions table.
-class TranView {
+// A transaction's stored bytes, as d4record or d4readRecords give them: its fields
+// read from those bytes alone, so that several threads may read the records a pass read.
+class TranRecord {
  public:
-  explicit TranView(DATA4* tran) : f_(tran) {}
+  TranRecord(const TranFields& f, const char* record) : f_(f), rec_(record) {}
+  bool Deleted() const { return rec_[0] == '*'; }
   int32_t Id() const;
   int32_t ProdId() const;
   int32_t Type() const;
@@ -91,8 +94,32 @@ class TranView {
   double Units() const;
   double UnitPrice() const;
   // The same, with the amount as currency in `amount`: the text read once.
-  double Units(rt::Currency* amount) const { return NumberAndAmount(f_.units, amount); }
-  double UnitPrice(rt::Currency* amount) const { return NumberAndAmount(f_.unitprc, amount); }
+  double Units(rt::Currency* amount) const { return NumberAndAmountIn(f_.units, rec_, amount); }
+  double UnitPrice(rt::Currency* amount) const { return NumberAndAmountIn(f_.unitprc, rec_, amount); }
+  // The stored date's bytes (8 in a date field) as one number: equal dates, equal keys.
+  uint64_t DateKey() const;
+  bool HasNotes() const { return HasMemoIn(f_.notes, rec_); }
+  // The note, trimmed, read by the system's read alone; false when it cannot be read.
+  bool Notes(QString* note) const;
+
+ private:
+  const TranFields& f_;
+  const char* rec_;
+};
+
+// The current record of the transactions table.
+class TranView {
+ public:
+  explicit TranView(DATA4* tran) : tb_(tran), f_(tran) {}
+  int32_t Id() const { return Record().Id(); }
+  int32_t ProdId() const { return Record().ProdId(); }
+  int32_t Type() const { return Record().Type(); }
+  int32_t CatId() const { return Record().CatId(); }
+  int32_t ShipMethod() const { return Record().ShipMethod(); }
+  double Units() const { return Record().Units(); }
+  double UnitPrice() const { return Record().UnitPrice(); }
+  double Units(rt::Currency* amount) const { return Record().Units(amount); }
+  double UnitPrice(rt::Currency* amount) const { return Record().UnitPrice(amount); }
   // The amounts as currency, read from their stored text.
   rt::Currency UnitsAmount() const { return Amount(f_.units); }
   rt::Currency UnitPriceAmount() const { return Amount(f_.unitprc); }
@@ -100,13 +127,14 @@ class TranView {
   bool NotesReadable() const { return MemoReadable(f_.notes); }
   QString Notes() const;  // trimmed
   QString Date() const;   // the stored date, trimmed
-  // The stored date's bytes (8 in a date field) as one number: equal dates, equal keys.
-  uint64_t DateKey() const;
+  uint64_t DateKey() const { return Record().DateKey(); }
   // The stored date of a key, trimmed ("" for a blank date).
   static QString DateText(uint64_t key);
 
  private:
   friend class TranScan;
+  TranRecord Record() const;
+  DATA4* tb_;
   TranFields f_;
 };
 
@@ -123,6 +151,14 @@ class TranScan {
   bool OfProduct(int32_t prodId);
   bool OfType(int32_t type);
   bool All();
+  // As All(), the rows counted when it starts but the last read a chunk at a time by
+  // several threads at once: for each chunk of up to `chunk` records, decode(i, row)
+  // runs from any thread for each undeleted record of it (i: its place in the chunk),
+  // then place(n) in the caller for the n records of the chunk; false from place ends
+  // the walk. The walk then goes on (Next) from the last row counted. A chunk that
+  // cannot be read is left to the walk, from its first record.
+  bool AllInChunks(size_t chunk, const std::function<void(size_t, const TranRecord&)>& decode,
+                   const std::function<bool(size_t)>& place);
   // The numeric tags of the rows of one product or one type.
   enum class ByNumber { kProduct, kType };
   // The first, then the next row whose number on the tag equals `value`, in tag order.
@@ -135,6 +171,8 @@ class TranScan {
   long RecordCount() const { return scan_.RecordCount(); }
 
  private:
+  static constexpr size_t kRecordsPerRange = 4096;  // at least, per thread and chunk
+  static constexpr size_t kReadBytes = 64u << 10;    // read at once
   bool Matches(bool on) const { return on && (number_ == nullptr || Long32(number_) == value_); }
   RowScan scan_;
   TranView row_;

@@ -194,6 +194,11 @@ const char* f4memoPtr(FIELD4* f);  // the memo's bytes, NUL-terminated
 // 0 when the current record's memo was read (or is empty); else the error its read
 // gave (e4data, e4read), its length then 0.
 int f4memoError(FIELD4* f);
+// The memo of the field in a record given by d4readRecords or d4record, into `out`, read
+// by the system's read alone as d4readRecords reads (any threads at once, while no other
+// call is made on the handle); records no error. 0, or e4data (no block number, a
+// damaged memo file) or e4read, `out` then empty.
+int f4memoIn(FIELD4* f, const char* record, std::string* out);
 char* f4ptr(FIELD4* f);            // the field's bytes in the record buffer
 int f4len_v(FIELD4* f);
 int f4decimals(FIELD4* f);  // the decimals of a number field; 0 for other fields

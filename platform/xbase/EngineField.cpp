@@ -56,8 +56,8 @@ int StoreNumber(FIELD4* f, double value) {
 }
 
 // The block number a memo field's bytes hold (0: none); false when they hold none.
-bool MemoBlock(FIELD4* f, uint32_t* block) {
-  const char* p = FieldBytes(f);
+// The block number a memo field's bytes `p` hold; false when they hold none.
+bool MemoBlockOf(const FIELD4* f, const char* p, uint32_t* block) {
   *block = 0;
   for (size_t i = 0; i < f->def->len; ++i) {
     if (p[i] == ' ') continue;
@@ -66,6 +66,8 @@ bool MemoBlock(FIELD4* f, uint32_t* block) {
   }
   return true;
 }
+
+bool MemoBlock(FIELD4* f, uint32_t* block) { return MemoBlockOf(f, FieldBytes(f), block); }
 
 // Does the current record's stored memo hold exactly these bytes? False when it cannot
 // be read (it is then written anew).
@@ -253,6 +255,17 @@ const char* f4memoPtr(FIELD4* f) {
   if (f->def->type != 'M') return FieldBytes(f);
   EnsureMemo(f);
   return f->memo.c_str();
+}
+
+int f4memoIn(FIELD4* f, const char* record, std::string* out) {
+  if (!f || !record || !out || f->def->type != 'M') return e4parm;
+  out->clear();
+  const DATA4* d = f->data;
+  if (!d->memo) return 0;  // as the current record's: no memo file, nothing to read
+  uint32_t block = 0;
+  if (!MemoBlockOf(f, record + f->def->offset, &block)) return e4data;
+  const xb::Status s = d->memo->ReadShared(block, out);
+  return s.ok() ? 0 : ErrorOf(s, e4read);
 }
 
 int f4memoError(FIELD4* f) {

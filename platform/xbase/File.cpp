@@ -146,7 +146,14 @@ long long File::ReadDisk(uint64_t off, void* buf, size_t n) const {
 }
 
 bool File::ReadShared(uint64_t off, void* buf, size_t n) const {
-  return ReadFully(fd_, off, buf, n) == static_cast<long long>(n);
+  return ReadSharedSome(off, buf, n) == static_cast<long long>(n);
+}
+
+long long File::ReadSharedSome(uint64_t off, void* buf, size_t n) const { return ReadFully(fd_, off, buf, n); }
+
+uint64_t File::SizeShared() const {
+  struct stat st {};
+  return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 long long File::FoundOnDisk(uint64_t off, size_t n) const {

@@ -44,6 +44,10 @@ class File {
   // mapping, Defer or the size it learns: safe from several threads at once while the
   // object is not changed.
   bool ReadShared(uint64_t off, void* buf, size_t n) const;
+  // The same for up to n bytes: the count read (0 at or past the end, -1 on error).
+  long long ReadSharedSome(uint64_t off, void* buf, size_t n) const;
+  // The size on disk, as ReadShared reads: safe from several threads the same way.
+  uint64_t SizeShared() const;
   bool WriteAt(uint64_t off, const void* buf, size_t n);
   // f is called before the next write that reaches the file (the system's write), once;
   // false from it fails that write. Null: none.

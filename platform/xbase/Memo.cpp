@@ -69,16 +69,21 @@ Status MemoFile::Length(uint32_t block, uint32_t* len) const {
   return Locate(block, &off, len);
 }
 
-Status MemoFile::Read(uint32_t block, std::string* out) const {
+Status MemoFile::Read(uint32_t block, std::string* out) const { return ReadMemo(block, out, false); }
+
+Status MemoFile::ReadShared(uint32_t block, std::string* out) const { return ReadMemo(block, out, true); }
+
+Status MemoFile::ReadMemo(uint32_t block, std::string* out, bool shared) const {
   out->clear();
   if (block == 0) return Status::Ok();
   if (block < FirstBlock()) return Status::Corrupt(Damage::kMemo, file_->path() + ": memo pointer into the header");
   // One read serves the block header and a short memo; only a longer one is checked
   // against the file's size and read on.
   const uint64_t off = static_cast<uint64_t>(block) * blockSize_;
-  if (aheadOn_ && ReadBuffered(off, out)) return Status::Ok();
+  if (!shared && aheadOn_ && ReadBuffered(off, out)) return Status::Ok();
   uint8_t first[kFirstRead];
-  const long long got = file_->ReadSome(off, first, sizeof first);
+  const long long got =
+      shared ? file_->ReadSharedSome(off, first, sizeof first) : file_->ReadSome(off, first, sizeof first);
   if (got < 0) return Status::System(Code::kIo, "cannot read " + file_->path());
   if (got < static_cast<long long>(kBlockHeaderLen)) {
     return Status::Corrupt(Damage::kMemo, file_->path() + ": memo pointer past the end of the file");
@@ -90,13 +95,17 @@ Status MemoFile::Read(uint32_t block, std::string* out) const {
     out->assign(data, n);
     return Status::Ok();
   }
-  const uint64_t size = got < static_cast<long long>(sizeof first) ? off + static_cast<uint64_t>(got) : file_->Size();
+  const uint64_t size = got < static_cast<long long>(sizeof first) ? off + static_cast<uint64_t>(got)
+                        : shared                                   ? file_->SizeShared()
+                                                                   : file_->Size();
   if (size < off + kBlockHeaderLen || n > size - off - kBlockHeaderLen) {
     return Status::Corrupt(Damage::kMemo, file_->path() + ": memo length runs past the end of the file");
   }
   out->resize(n);
   std::memcpy(out->data(), data, have);
-  if (!file_->ReadAt(off + static_cast<uint64_t>(got), out->data() + have, n - have)) {
+  const uint64_t rest = off + static_cast<uint64_t>(got);
+  if (!(shared ? file_->ReadShared(rest, out->data() + have, n - have)
+               : file_->ReadAt(rest, out->data() + have, n - have))) {
     out->clear();
     return {Code::kIo, "cannot read " + file_->path()};
   }

@@ -37,6 +37,9 @@ class MemoFile {
 
   // The memo starting at block; block 0 is "no memo" and reads as empty.
   Status Read(uint32_t block, std::string* out) const;
+  // The same by the system's reads alone (File::ReadShared): safe from several threads
+  // at once while nothing else is done with this object.
+  Status ReadShared(uint32_t block, std::string* out) const;
   Status Length(uint32_t block, uint32_t* len) const;
   // Stores data in new blocks; *block is the first one, 0 for empty data.
   Status Write(std::string_view data, const LockPolicy& policy, uint32_t* block);
@@ -56,6 +59,7 @@ class MemoFile {
   MemoFile(std::unique_ptr<File> file, uint16_t blockSize) : file_(std::move(file)), blockSize_(blockSize) {}
   Status Locate(uint32_t block, uint64_t* dataOff, uint32_t* len) const;
   uint32_t FirstBlock() const { return (kHeaderLen + blockSize_ - 1) / blockSize_; }
+  Status ReadMemo(uint32_t block, std::string* out, bool shared) const;
   bool ReadBuffered(uint64_t off, std::string* out) const;
   void DropAhead() const;
 

@@ -95,12 +95,12 @@ TEST_F(StoreSessionTest, AmountsReadAsTheCurrencyOfTheirNumber) {
     if (raised) {
       EXPECT_ANY_THROW(store::AmountIn(units, record)) << text;
       EXPECT_ANY_THROW(store::Amount(units)) << text;
-      EXPECT_ANY_THROW(store::NumberAndAmount(units, &amount)) << text;
+      EXPECT_ANY_THROW(store::NumberAndAmountIn(units, record, &amount)) << text;
     } else {
       EXPECT_EQ(store::Amount(units).Raw(), expected.Raw()) << text;
       EXPECT_EQ(store::AmountIn(units, record).Raw(), expected.Raw()) << text;
       // Read once for both, the number is f4double's to the bit (-0 included).
-      EXPECT_EQ(std::bit_cast<uint64_t>(store::NumberAndAmount(units, &amount)), std::bit_cast<uint64_t>(f4double(units)))
+      EXPECT_EQ(std::bit_cast<uint64_t>(store::NumberAndAmountIn(units, record, &amount)), std::bit_cast<uint64_t>(f4double(units)))
           << text;
       EXPECT_EQ(amount.Raw(), expected.Raw()) << text;
     }
@@ -604,6 +604,36 @@ TEST_F(ListStoreTest, TranScansSelectByKeyOrTakeEveryLiveRow) {
     return ids;
   };
   EXPECT_EQ(walk(scan.All()), std::vector<int32_t>({2001, 2002, 2004}));
+  // The same rows in chunks read by several threads, then the walk from the last one;
+  // each record's fields and note read from its bytes as from the current record.
+  for (const size_t chunk : {1, 2, 3, 100}) {
+    SCOPED_TRACE(chunk);
+    std::vector<std::pair<int32_t, QString>> decoded(chunk);
+    std::vector<int32_t> ids;
+    std::vector<QString> notesRead;
+    const bool more = scan.AllInChunks(
+        chunk,
+        [&](size_t i, const store::TranRecord& r) {
+          QString note = QStringLiteral("none");
+          if (r.HasNotes()) {
+            EXPECT_TRUE(r.Notes(&note));
+          }
+          decoded[i] = {r.Id(), note};
+        },
+        [&](size_t n) {
+          for (size_t i = 0; i < n; ++i) {
+            if (decoded[i].first != 0) ids.push_back(decoded[i].first), notesRead.push_back(decoded[i].second);
+            decoded[i] = {};
+          }
+          return true;
+        });
+    const std::vector<int32_t> rest = walk(more);
+    ids.insert(ids.end(), rest.begin(), rest.end());
+    EXPECT_EQ(ids, std::vector<int32_t>({2001, 2002, 2004}));
+    EXPECT_EQ(notesRead, std::vector<QString>({QStringLiteral("none"), QStringLiteral("late")}));
+  }
+  // false from the caller ends the walk.
+  EXPECT_FALSE(scan.AllInChunks(1, [](size_t, const store::TranRecord&) {}, [](size_t) { return false; }));
   EXPECT_EQ(walk(scan.OfProduct(7)), std::vector<int32_t>({2001}));
   EXPECT_EQ(walk(scan.OfProduct(8)), std::vector<int32_t>({2002, 2004}));
   EXPECT_EQ(walk(scan.OfType(2)), std::vector<int32_t>({2002}));

@@ -156,6 +156,22 @@ TEST_F(mdlTranGridTest, ExtendedAmountIsTheCurrencyProduct) {
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(grd.CellValue(r, 3).toDouble(), want.at(grd.RowData(r).toInt())) << r;
 }
 
+// Units beyond what currency holds: shown as the number they are, unless the extended
+// amount (a currency product) is shown too, which reports the row once and leaves it out.
+TEST_F(mdlTranGridTest, UnitsBeyondCurrencyFailTheirRowOnlyWhereTheExtendedAmountIsShown) {
+  const int32_t p = AddProd(QStringLiteral("X"), QStringLiteral("X1"));
+  const int32_t huge = 9001;  // written as another program may: no amount of the program's own
+  dbtest::AppendRow(gDB().TranTable(), {"rowid", QString::number(huge), "prodid", QString::number(p), "trantype", "2",
+                                        "trandate", "20260301", "units", "999999999999999", "unitprc", "1"});
+  const int32_t plain = AddTran(p, 2, "2", "1", QStringLiteral("3/1/2026"));
+  const int32_t last = AddTran(p, 2, "3", "1", QStringLiteral("3/1/2026"));
+  EXPECT_EQ(Load(TranRecord(0, -1, 0, {}, {}, QStringLiteral("2005~2006"))), (std::vector<int32_t>{plain, last, huge}));
+  EXPECT_TRUE(prompts->Shown().empty());
+  prompts->ExpectContaining(QStringLiteral("Overflow"));
+  EXPECT_EQ(Load(TranRecord(0, -1, 0, {}, {}, QStringLiteral("2005~2007"))), (std::vector<int32_t>{plain, last}));
+  EXPECT_EQ(prompts->Shown().size(), 1);
+}
+
 TEST_F(mdlTranGridTest, LongNoteIsCutAndOtherColumnsAreEmpty) {
   const int32_t p = AddProd(QStringLiteral("N"), QStringLiteral("N1"));
   const int32_t noted = AddTran(p, 2, "1", "1", QStringLiteral("3/1/2026"), QString(300, u'n'));

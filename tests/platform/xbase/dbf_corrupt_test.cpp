@@ -110,9 +110,16 @@ class MemoCorrupt : public ::testing::Test {
     if (!d) return {"<no open>", code4errorCode(engine_, 0)};
     FIELD4* note = d4field(d, "NOTE");
     d4top(d);
+    // Read from the record's bytes first (as several threads may): the same memo and
+    // code, nothing recorded.
+    std::string shared;
+    const int sharedError = f4memoIn(note, d4record(d), &shared);
+    EXPECT_EQ(code4errorCode(engine_, 0), 0);
     const unsigned long len = f4memoLenVB(note);
     std::string text(f4memoPtr(note), len);
     const int error = f4memoError(note);
+    EXPECT_EQ(shared, text);
+    EXPECT_EQ(sharedError, error);
     d4close(d);
     EXPECT_EQ(code4errorCode(engine_, 0), error);
     EXPECT_EQ(code4errorReason(engine_), error != 0 ? reason4memo : reason4none);
