@@ -222,8 +222,7 @@ struct ColumnPart {
 
 // The widest cell of one column: an upper estimate for every row, cheaply; then exact
 // widths from the widest estimate down, round by round, until no estimate left can
-// beat the widest text measured or enough texts were measured (the width may then be a
-// pixel or so over). A row's number i counts from the first row sized.
+// beat the widest text measured. A row's number i counts from the first row sized.
 class WidestCell {
  public:
   // `cells`: the column's cells by row when not the grid's own; `stands` the rows the
@@ -285,7 +284,6 @@ class WidestCell {
       ListCandidates(lower, upper, ++round);
       for (uint32_t i : candidates_) {
         if (EstimateOf(i) <= widest + kSlack) break;
-        if (exactCount_++ == kMeasuredMax) return EstimateOf(i);
         widest = std::max(widest, ExactWidth(i));
       }
       if (widest + kSlack >= lower || lower <= 0) break;
@@ -300,10 +298,6 @@ class WidestCell {
   // Estimates run at most a pixel or so over the exact width; a row within that of the
   // widest so far is not measured.
   static constexpr double kSlack = 1.5;
-  // Texts measured exactly per column, at most: past them, the widest estimate left
-  // (never below its text's width) stands for the column, as when many texts of one
-  // length estimate alike.
-  static constexpr size_t kMeasuredMax = 32;
   using Shared = SharedWidth;
 
   size_t RowOf(size_t i) const { return static_cast<size_t>(first_) + i; }
@@ -344,13 +338,8 @@ class WidestCell {
     }
     std::sort(byEstimate.begin(), byEstimate.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     *widest = 0;
-    size_t measured = 0;
     for (const auto& [estimate, s] : byEstimate) {
       if (estimate <= *widest) break;
-      if (measured++ == kMeasuredMax) {
-        *widest = estimate;
-        break;
-      }
       *widest = std::max(*widest, Measured(TextOf(s->at - 1), s->bold));
     }
     return true;
@@ -527,7 +516,6 @@ class WidestCell {
   bool texts_ = false;  // formatted numbers: a text among them
   float extremeEstimate_[2] = {};  // of the smallest and the largest number
   float widestEstimate_ = 0;
-  size_t exactCount_ = 0;  // texts measured exactly
   size_t lastAt_ = 0;  // the row estimated last (n_: none to reuse)
   size_t stands_;      // the rows the cells stand for
   uint64_t lastRaw_ = 0;

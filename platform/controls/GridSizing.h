@@ -50,9 +50,8 @@ struct SizingRoom {
 };
 
 // The widest display texts of columns [col1, col2] from row `firstRow` down, in pixels;
-// 0 for a column whose cells are all empty. Where many texts estimate alike it may be a
-// pixel or so over, never under. Large grids are scanned on several threads; the fonts
-// are used on the calling thread alone.
+// 0 for a column whose cells are all empty. Large grids are scanned on several threads;
+// the fonts are used on the calling thread alone.
 std::vector<double> WidestCellsPx(const GridData& data, int col1, int col2, int firstRow, const CellFonts& fonts,
                                   SizingRoom& room);
 

@@ -242,14 +242,13 @@ TEST(GridDataTest, ReloadReusesTheRoomOfTheLoadBefore) {
 }
 
 // The width sizing finds is that of the widest shown text, measured row by row, however
-// the cells repeat, are bold, are numbers of a formatted column or are kerned; where
-// more texts estimate alike than are measured, it may be a pixel or two over, never under.
+// the cells repeat, are bold, are numbers of a formatted column or are kerned, also
+// where many texts estimate alike.
 TEST(GridSizingTest, WidestCellIsTheWidestShownText) {
   struct Case {
     const char* name;
     QString format;
     std::vector<QString> texts;  // rows 1..; "*" in front: bold; "=" in front: a double
-    double over = 0;             // pixels the width may exceed the widest text
     QString combo = {};          // the column's list
   };
   const QString wide = QStringLiteral("WWWWWWWW");
@@ -268,11 +267,11 @@ TEST(GridSizingTest, WidestCellIsTheWidestShownText) {
       {"empty cells", QStringLiteral("#,##0.00"), {"", "", "4", ""}},
       // Kerned tight, the first text is estimated widest but measures narrower.
       {"a kerned text estimated wider", {}, {"AVAV", "nmm"}},
-      {"many repeated texts estimated alike", {}, partNumbers(300, 1, 100), 2},
-      {"many texts estimated alike, none repeated", {}, partNumbers(600, 1, 600), 2},
-      {"more repeated texts than fit a first table", {}, partNumbers(2400, 7, 600), 2},
-      {"listed ids, one stored as the double 0", {}, {"1", "2", "=0", "2", "1"}, 0, "#0;Nought, the widest|#1;One|#2;Two"},
-      {"one wider among texts estimated alike", {}, partNumbers(300, 1, 100, 150), 2},
+      {"many repeated texts estimated alike", {}, partNumbers(300, 1, 100)},
+      {"many texts estimated alike, none repeated", {}, partNumbers(600, 1, 600)},
+      {"more repeated texts than fit a first table", {}, partNumbers(2400, 7, 600)},
+      {"listed ids, one stored as the double 0", {}, {"1", "2", "=0", "2", "1"}, "#0;Nought, the widest|#1;One|#2;Two"},
+      {"one wider among texts estimated alike", {}, partNumbers(300, 1, 100, 150)},
   };
   const QFont font = QApplication::font();
   const CellFonts fonts(font);
@@ -295,8 +294,7 @@ TEST(GridSizingTest, WidestCellIsTheWidestShownText) {
     }
     SizingRoom room;
     const double px = WidestCellsPx(d, 0, 0, 1, fonts, room)[0];
-    EXPECT_GE(px, expected);
-    EXPECT_LE(px, expected + c.over);
+    EXPECT_DOUBLE_EQ(px, expected);
     const ScopedParallelRowsMin split(1);  // the rows scanned in as many ranges as there are threads
     EXPECT_EQ(WidestCellsPx(d, 0, 0, 1, fonts, room)[0], px);
   }
