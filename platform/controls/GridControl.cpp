@@ -4,8 +4,10 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -58,6 +60,29 @@ void SetUpView(QTableView* v) {
   v->horizontalHeader()->setHighlightSections(false);
 }
 
+// The frozen overlay's header. Its last shown section is the last of the overlay only: it
+// is drawn as the header beneath draws it, with the divider at its right edge while a
+// shown column scrolls beside it.
+class FrozenHeader : public QHeaderView {
+ public:
+  FrozenHeader(QHeaderView* beneath, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), beneath_(beneath) {}
+
+ protected:
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    const bool only = option->position == QStyleOptionHeader::OnlyOneSection;
+    if ((!only && option->position != QStyleOptionHeader::End) || !beneath_) return;
+    for (int v = beneath_->visualIndex(logicalIndex) + 1; v < beneath_->count(); ++v) {
+      if (beneath_->isSectionHidden(beneath_->logicalIndex(v))) continue;
+      option->position = only ? QStyleOptionHeader::Beginning : QStyleOptionHeader::Middle;
+      return;
+    }
+  }
+
+ private:
+  QPointer<QHeaderView> beneath_;  // the scrolling view's, which may go first
+};
+
 }  // namespace
 
 GridControl::GridControl(QWidget* parent) : QWidget(parent) {
@@ -73,6 +98,7 @@ GridControl::GridControl(QWidget* parent) : QWidget(parent) {
   view_->setModel(model_);
 
   frozen_ = new grid::GridView(*this, view_);
+  frozen_->setHorizontalHeader(new FrozenHeader(view_->horizontalHeader(), frozen_));
   SetUpView(frozen_);
   frozen_->setModel(model_);
   frozen_->setSelectionModel(view_->selectionModel());

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -844,6 +845,34 @@ TEST_F(GridMouseTest, FrozenColumnsStayInAnOverlay) {
     const int right = view->columnViewportPosition(7) + view->columnWidth(7);
     if (c.shows == 1) { EXPECT_LE(right, view->viewport()->width()) << c.name; }
     if (c.shows == -1) { EXPECT_EQ(across->value(), 0) << c.name; }
+  }
+}
+
+// The overlay's header looks as the scrolling header beneath it would: its last section
+// keeps the divider to the scrolling columns, and gets none where nothing scrolls beside it.
+TEST_F(GridMouseTest, FrozenHeaderIsDrawnAsTheHeaderBeneath) {
+  const struct {
+    const char* name;
+    int frozen;
+    std::vector<int> hidden;
+  } cases[] = {
+      {"one frozen column", 1, {}},
+      {"two frozen columns", 2, {}},
+      {"hidden first column, one shown frozen", 2, {0}},
+      {"the columns after the frozen one hidden", 1, {1, 2}},
+      {"every column frozen", 3, {}},
+  };
+  for (int c = 0; c < 3; ++c) g.setTextMatrix(0, c, QStringLiteral("Col %1").arg(c));
+  QTableView* frozen = g.view()->findChildren<QTableView*>().value(0);
+  ASSERT_NE(frozen, nullptr);
+  for (const auto& c : cases) {
+    for (int col = 0; col < 3; ++col) g.setColHidden(col, std::count(c.hidden.begin(), c.hidden.end(), col) > 0);
+    g.setFrozenCols(c.frozen);
+    Settle();
+    const QImage over = frozen->horizontalHeader()->grab().toImage();
+    ASSERT_GT(over.width(), 0) << c.name;
+    const QImage beneath = g.view()->horizontalHeader()->grab(QRect(QPoint(0, 0), over.size())).toImage();
+    EXPECT_EQ(over.convertToFormat(QImage::Format_RGB32), beneath.convertToFormat(QImage::Format_RGB32)) << c.name;
   }
 }
 
