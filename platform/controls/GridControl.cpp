@@ -62,12 +62,22 @@ void SetUpView(QTableView* v) {
 
 // The frozen overlay's header. Its last shown section is the last of the overlay only: it
 // is drawn as the header beneath draws it, with the divider at its right edge while a
-// shown column scrolls beside it.
+// shown column scrolls beside it. The overlay covers the frozen columns' edges beneath:
+// a frozen column the user drags wider or narrower here is resized beneath as well.
 class FrozenHeader : public QHeaderView {
  public:
-  FrozenHeader(QHeaderView* beneath, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), beneath_(beneath) {}
+  FrozenHeader(QHeaderView* beneath, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), beneath_(beneath) {
+    connect(this, &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+      if (byUser_ && beneath_ && beneath_->sectionSize(col) != size) beneath_->resizeSection(col, size);
+    });
+  }
 
  protected:
+  // Sections change size within these by the user's hand alone.
+  void mouseMoveEvent(QMouseEvent* e) override { ByUser([&] { QHeaderView::mouseMoveEvent(e); }); }
+  void mouseReleaseEvent(QMouseEvent* e) override { ByUser([&] { QHeaderView::mouseReleaseEvent(e); }); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { ByUser([&] { QHeaderView::mouseDoubleClickEvent(e); }); }
+
   void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     const bool only = option->position == QStyleOptionHeader::OnlyOneSection;
@@ -80,7 +90,14 @@ class FrozenHeader : public QHeaderView {
   }
 
  private:
+  template <class F>
+  void ByUser(const F& f) {
+    byUser_ = true;
+    f();
+    byUser_ = false;
+  }
   QPointer<QHeaderView> beneath_;  // the scrolling view's, which may go first
+  bool byUser_ = false;
 };
 
 }  // namespace
@@ -106,7 +123,6 @@ GridControl::GridControl(QWidget* parent) : QWidget(parent) {
   frozen_->setFrameShape(QFrame::NoFrame);
   frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   view_->viewport()->stackUnder(frozen_);
   view_->SetFrozenView(frozen_);
   frozen_->hide();

@@ -876,6 +876,35 @@ TEST_F(GridMouseTest, FrozenHeaderIsDrawnAsTheHeaderBeneath) {
   }
 }
 
+// A frozen column's edge lies in the overlay's header: dragged there, the column is
+// resized beneath too, reads back in twips and the overlay follows; the scrolling columns
+// keep their widths.
+TEST_F(GridMouseTest, AFrozenColumnDraggedByItsEdgeIsResized) {
+  g.setFrozenCols(1);
+  Settle();
+  QTableView* frozen = g.view()->findChildren<QTableView*>().value(0);
+  ASSERT_NE(frozen, nullptr);
+  QHeaderView* header = frozen->horizontalHeader();
+  const int before = g.view()->columnWidth(0), next = g.view()->columnWidth(1);
+  const int y = header->height() / 2;
+  const auto send = [&](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(x, y), header->viewport()->mapToGlobal(QPointF(x, y)), Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(header->viewport(), &e);
+  };
+  const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+  send(QEvent::MouseButtonPress, edge, Qt::LeftButton);
+  send(QEvent::MouseMove, edge + 30, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, edge + 30, Qt::NoButton);
+  Settle();
+  EXPECT_EQ(g.view()->columnWidth(0), before + 30);
+  EXPECT_EQ(frozen->columnWidth(0), before + 30);
+  EXPECT_EQ(g.ColWidth(0), static_cast<int>(std::lround(ui::PixelsToTwipsX(before + 30))));
+  EXPECT_EQ(frozen->width(), before + 30) << "the overlay covers the column whole";
+  EXPECT_EQ(g.view()->columnWidth(1), next);
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith(u"Click"); }))
+      << "a drag is no click";
+}
+
 TEST_F(GridMouseTest, ShiftClickAndShiftArrowExtendTheSelection) {
   auto cellAt = [&](int gridRow) { return g.view()->visualRect(g.view()->model()->index(gridRow - 1, 1)).center(); };
   auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers) {
