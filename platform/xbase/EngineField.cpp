@@ -55,8 +55,7 @@ int StoreNumber(FIELD4* f, double value) {
   return StoreRight(f, buf, static_cast<size_t>(n));
 }
 
-// The block number a memo field's bytes hold (0: none); false when they hold none.
-// The block number a memo field's bytes `p` hold; false when they hold none.
+// The block number a memo field's bytes `p` hold (0: none); false when they hold none.
 bool MemoBlockOf(const FIELD4* f, const char* p, uint32_t* block) {
   *block = 0;
   for (size_t i = 0; i < f->def->len; ++i) {

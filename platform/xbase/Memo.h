@@ -5,7 +5,7 @@
 // corrupt pointer is an error, never a read past the end. A write always goes to fresh
 // blocks at the end (under the memo allocation lock, with the next free block re-read
 // from disk), so a reader holding an old pointer still reads the old memo whole.
-// Not thread-safe; owned by one table handle.
+// Owned by one table handle and not thread-safe, but for ReadShared.
 
 #include <cstdint>
 #include <memory>
