@@ -72,6 +72,9 @@ QString DamageText(int rc, int reason) {
 QString NotOpenedText(const QString& path, CODE4* code, int rc) {
   const int error = code != nullptr ? code4errorSystem(code) : 0;
   if (error != 0 && error != ENOENT) return path + QStringLiteral("\n\n") + SystemReason(code);
+  if (error == 0 && rc == e4access) {
+    return path + QStringLiteral("\n\nThe table is in use by another user. Try again in a moment.");
+  }
   // A missing file needs no more words than its path.
   const QString damage = error == 0 ? DamageText(rc, code != nullptr ? code4errorReason(code) : reason4none) : QString();
   return damage.isEmpty() ? path : path + QStringLiteral("\n\n") + damage;

@@ -2,9 +2,13 @@
 // One B+tree of a compact index: a tag, or the tag directory. Reads pages through a
 // cache that is dropped when the tag header's change counter or root moves; positions,
 // seeks and steps over the leaf chain; inserts and removes with page split, release of
-// emptied pages to the tag's free list and reuse from it (while the file holds writes
-// back, a removal only writes the leaf, and detaches an emptied page unreleased). The caller holds the index
-// lock (shared to read, exclusive to change) around every call.
+// emptied pages to the tag's free list and reuse from it. While the file holds writes
+// back, every parent's entry stays its child's greatest entry in each state a cut
+// write can leave: a page on disk whose greatest entry changes is moved to another
+// page, and one write of the first parent whose own greatest entry stays switches to
+// it; nothing is merged, and the pages left behind go to the free list after the flush
+// (ReleaseOrphans). The caller holds the index lock (shared to read, exclusive to
+// change) around every call.
 
 #include <cstdint>
 #include <memory>
@@ -113,7 +117,12 @@ class Tree {
   void ForgetDeferred() {
     deferredPages_.clear();
     newPages_.clear();
+    takenPages_.clear();
   }
+  // After the held writes reached the file: the pages they left behind go to the free
+  // list (each page, then the header). Forgotten without a write when the run was dropped.
+  Status ReleaseOrphans();
+  void ForgetOrphans() { orphans_.clear(); }
 
   Status Count(uint64_t* n);
   // Walks the whole tree: order, separators, levels, sibling links, free list. A
@@ -166,8 +175,17 @@ class Tree {
   void NoteDeferred(uint32_t page);  // a page written while the file holds writes back
   // Writes n's page, already encoded into buf (kPageSize bytes).
   Status WriteEncoded(uint32_t page, const std::shared_ptr<Node>& n, const uint8_t* buf);
-  // A page for a new node, cached as that page's node from now on.
-  Status Allocate(const std::shared_ptr<Node>& node, uint32_t* page);
+  // A page for a new node, cached as that page's node from now on. While writes are
+  // held back a free page is taken too (written after the header that unlinks it),
+  // unless pastEnd (a new root, which that header names).
+  Status Allocate(const std::shared_ptr<Node>& node, uint32_t* page, bool pastEnd = false);
+  bool Taken(uint32_t page) const;  // a page taken by this held run
+  // Does the greatest entry of the node at depth level differ from its parent's entry?
+  static bool MaxMoved(const std::vector<PathStep>& path, size_t level, const Node& node);
+  // While writes are held back, moves the node at depth level (> 0) from its page on
+  // disk to another, linked from its neighbours and its parent in memory; the old page
+  // is released after the flush. Nothing for a page this run took.
+  Status MoveForChange(std::vector<PathStep>& path, size_t level, uint32_t* page, const std::shared_ptr<Node>& node);
   Status Release(uint32_t page);
   Status Relink(uint32_t page, bool setLeft, uint32_t value);
   // Links n's neighbours to each other, past n.
@@ -198,7 +216,9 @@ class Tree {
   bool bigEndianCounter_ = false;
   uint32_t diskRoot_ = kNone, diskFree_ = kNone;  // as the header on disk says
   std::vector<uint32_t> deferredPages_;
-  std::vector<uint32_t> newPages_;  // taken while the file holds writes back
+  std::vector<uint32_t> newPages_;    // taken while the file holds writes back
+  std::vector<uint32_t> takenPages_;  // of those, the ones taken from the free list
+  std::vector<uint32_t> orphans_;     // pages on disk the held run replaced
   // A page of deferredPages_ as DeferredOrder ranks it; the vector's room is kept.
   struct Ranked {
     int height;

@@ -37,10 +37,11 @@ Status Tree::WriteEncoded(uint32_t page, const std::shared_ptr<Node>& n, const u
   return Status::Ok();
 }
 
-Status Tree::Allocate(const std::shared_ptr<Node>& node, uint32_t* page) {
-  // Held writes take pages past the end: a free page written before the header that
-  // unlinks it would break the list on disk.
-  if (free_ != kNone && !file_->deferring()) {
+Status Tree::Allocate(const std::shared_ptr<Node>& node, uint32_t* page, bool pastEnd) {
+  const bool held = file_->deferring();
+  // A free page taken by held writes is written after the header that unlinks it
+  // (DeferredOrder); a new root goes past the end, as that header names it.
+  if (free_ != kNone && !(held && pastEnd)) {
     uint8_t link[4];
     if (!PageInFile(free_) || !file_->ReadAt(free_, link, sizeof link)) return Corrupt("the free page list is broken");
     uint32_t next = GetLE32(link);
@@ -48,6 +49,10 @@ Status Tree::Allocate(const std::shared_ptr<Node>& node, uint32_t* page) {
     if (next != kNone && (!PageInFile(next) || next == free_)) return Corrupt("the free page list is broken");
     *page = free_;
     free_ = next;
+    if (held) {
+      newPages_.push_back(*page);
+      takenPages_.push_back(*page);
+    }
     cache_.Put(*page, node);
     changed_ = true;
     return Status::Ok();
@@ -60,9 +65,50 @@ Status Tree::Allocate(const std::shared_ptr<Node>& node, uint32_t* page) {
   if (allocEnd_ > 0xFFFFFFFFull - 2 * kPageSize) return Status(Code::kIo, file_->path() + " is full");
   *page = uint32_t(allocEnd_);
   allocEnd_ += kPageSize;
-  if (file_->deferring()) newPages_.push_back(*page);
+  if (held) newPages_.push_back(*page);
   cache_.Put(*page, node);
   return Status::Ok();
+}
+
+bool Tree::Taken(uint32_t page) const { return std::find(newPages_.begin(), newPages_.end(), page) != newPages_.end(); }
+
+bool Tree::MaxMoved(const std::vector<PathStep>& path, size_t level, const Node& node) {
+  if (level == 0 || node.count() == 0) return false;
+  const PathStep& up = path[level - 1];
+  return !SameEntry(*up.node, up.child, node, node.count() - 1);
+}
+
+Status Tree::MoveForChange(std::vector<PathStep>& path, size_t level, uint32_t* page,
+                           const std::shared_ptr<Node>& node) {
+  if (!file_->deferring() || level == 0 || Taken(*page)) return Status::Ok();
+  const uint32_t old = *page;
+  if (Status s = Allocate(node, page); !s.ok()) return s;
+  cache_.Erase(old);
+  // Changed earlier in this run: it stays as it is on disk until it is released.
+  if (!file_->KeepDisk(old, kPageSize)) return WriteFailed();
+  orphans_.push_back(old);
+  if (node->left != kNone) {
+    if (Status s = Relink(node->left, false, *page); !s.ok()) return s;
+  }
+  if (node->right != kNone) {
+    if (Status s = Relink(node->right, true, *page); !s.ok()) return s;
+  }
+  path[level - 1].node->children[path[level - 1].child] = *page;
+  return Status::Ok();
+}
+
+Status Tree::ReleaseOrphans() {
+  if (orphans_.empty()) return Status::Ok();
+  std::sort(orphans_.begin(), orphans_.end());
+  orphans_.erase(std::unique(orphans_.begin(), orphans_.end()), orphans_.end());
+  Status s;
+  for (const uint32_t page : orphans_) {
+    if (s.ok()) s = Release(page);
+  }
+  orphans_.clear();
+  if (s.ok()) s = WriteHeader();
+  if (!s.ok()) Forget();
+  return s;
 }
 
 Status Tree::Release(uint32_t page) {
@@ -89,7 +135,16 @@ void Tree::NoteDeferred(uint32_t page) {
 Status Tree::DeferredOrder(std::vector<uint64_t>* order) {
   std::sort(deferredPages_.begin(), deferredPages_.end());
   deferredPages_.erase(std::unique(deferredPages_.begin(), deferredPages_.end()), deferredPages_.end());
+  // The header first (it unlinks the free pages taken), then those pages: nothing on
+  // disk leads to them before the pages ranked below are written. Pages left behind
+  // stay as they are on disk.
   order->push_back(header_);
+  const auto listed = [](const std::vector<uint32_t>& pages, uint32_t page) {
+    return std::find(pages.begin(), pages.end(), page) != pages.end();
+  };
+  for (const uint32_t page : takenPages_) order->push_back(page);
+  std::erase_if(deferredPages_,
+                [&](uint32_t page) { return listed(takenPages_, page) || listed(orphans_, page); });
   // One page (an insert into a leaf that kept its greatest entry): nothing to rank.
   if (deferredPages_.size() <= 1) {
     for (const uint32_t page : deferredPages_) order->push_back(page);
@@ -190,6 +245,12 @@ Status Tree::FixSeparators(std::vector<PathStep>& path, size_t level, const Node
     const size_t ci = path[i].child, last = c->count() - 1;
     if (SameEntry(p, ci, *c, last)) break;
     p.SetEntry(ci, c->key(last), c->recnos[last]);
+    const bool moved = ci + 1 == p.count();  // p's greatest entry: its parent's changes too
+    if (moved && i > 0 && file_->deferring()) {
+      if (Status s = writeRun(); !s.ok()) return s;
+      run.clear();
+      if (Status s = MoveForChange(path, i, &path[i].page, path[i].node); !s.ok()) return s;
+    }
     uint8_t buf[kPageSize];
     if (!EncodeNode(p, filler_, buf)) {
       writeRun();
@@ -204,7 +265,7 @@ Status Tree::FixSeparators(std::vector<PathStep>& path, size_t level, const Node
     }
     if (run.empty()) runStart = path[i].page;
     run.insert(run.end(), buf, buf + kPageSize);
-    if (ci + 1 != p.count()) break;
+    if (!moved) break;
     c = &p;
   }
   return writeRun();
@@ -230,8 +291,9 @@ Status Tree::SplitAndWrite(std::vector<PathStep>& path, size_t level, uint32_t p
   if (file_->deferring() && std::find(newPages_.begin(), newPages_.end(), page) == newPages_.end()) {
     if (Status s = Allocate(node, &page); !s.ok()) return s;
     cache_.Erase(old);
-    // Changed earlier in this batch: it goes out as it was.
+    // Changed earlier in this batch: it stays as it is on disk until it is released.
     if (!file_->KeepDisk(old, kPageSize)) return WriteFailed();
+    orphans_.push_back(old);
     if (n.left != kNone) {
       if (Status s = Relink(n.left, false, page); !s.ok()) return s;
     }
@@ -253,7 +315,7 @@ Status Tree::SplitAndWrite(std::vector<PathStep>& path, size_t level, uint32_t p
     root->Insert(0, n.key(n.count() - 1), n.recnos.back(), page);
     root->Insert(1, right->key(right->count() - 1), right->recnos.back(), rightPage);
     uint32_t rootPage;
-    if (Status s = Allocate(root, &rootPage); !s.ok()) return s;
+    if (Status s = Allocate(root, &rootPage, true); !s.ok()) return s;
     if (Status s = Write(rootPage, root); !s.ok()) return s;
     root_ = rootPage;
     return Status::Ok();
@@ -265,6 +327,9 @@ Status Tree::SplitAndWrite(std::vector<PathStep>& path, size_t level, uint32_t p
   p.Insert(up.child + 1, right->key(right->count() - 1), right->recnos.back(), rightPage);
   const bool atEnd = up.child + 2 == p.count();
   if (p.count() > InteriorCapacity(keyLen_)) return SplitAndWrite(path, level - 1, up.page, up.node, atEnd);
+  if (MaxMoved(path, level - 1, p)) {
+    if (Status s = MoveForChange(path, level - 1, &up.page, up.node); !s.ok()) return s;
+  }
   if (Status s = Write(up.page, up.node); !s.ok()) return s;
   return FixSeparators(path, level - 1, p);
 }
@@ -304,7 +369,8 @@ Status Tree::Insert(const uint8_t* key, uint32_t recno, bool unique) {
   n.image.swap(before);  // its storage, for the page written next
   n.image.clear();
   if (fits) {
-    s = WriteEncoded(leaf.page, leaf.leaf, buf);
+    if (MaxMoved(path, path.size(), n)) s = MoveForChange(path, path.size(), &leaf.page, leaf.leaf);
+    if (s.ok()) s = WriteEncoded(leaf.page, leaf.leaf, buf);
     if (s.ok()) s = FixSeparators(path, path.size(), n);
   } else {
     s = SplitAndWrite(path, path.size(), leaf.page, leaf.leaf, atEnd);
@@ -332,7 +398,11 @@ Status Tree::Unlink(uint32_t page, const Node& n) {
 // write finds its old entries and links there (unused until the index is rebuilt).
 Status Tree::DropEmpty(std::vector<PathStep>& path, size_t level, uint32_t page, const Node& n, bool detach) {
   if (Status s = detach ? LinkPast(n) : Unlink(page, n); !s.ok()) return s;
-  if (detach) cache_.Erase(page);
+  if (detach) {
+    cache_.Erase(page);
+    if (!file_->KeepDisk(page, kPageSize)) return WriteFailed();
+    orphans_.push_back(page);
+  }
   PathStep& up = path[level - 1];
   Node& p = *up.node;
   p.Erase(up.child);
@@ -342,7 +412,10 @@ Status Tree::DropEmpty(std::vector<PathStep>& path, size_t level, uint32_t page,
     p.children.clear();
     return Write(up.page, up.node);
   }
-  if (Status s = Write(up.page, up.node); !s.ok() || detach) return s;
+  if (detach && MaxMoved(path, level - 1, p)) {
+    if (Status s = MoveForChange(path, level - 1, &up.page, up.node); !s.ok()) return s;
+  }
+  if (Status s = Write(up.page, up.node); !s.ok()) return s;
   return FixSeparators(path, level - 1, p);
 }
 
@@ -402,13 +475,16 @@ Status Tree::Remove(const uint8_t* key, uint32_t recno) {
   n.Erase(leaf.index);
   Status s;
   if (file_->deferring()) {
-    // Held writes go out top down (DeferredOrder): a separator lowered in the parent
-    // before its leaf is written would route past entries the leaf still holds, and a
-    // merge or a released page would be written over while pages on disk still lead
-    // there. So the separators stay as they are (greater than their child's greatest
-    // entry, as other programs leave them), nothing is merged, and an emptied page is
-    // only detached.
-    s = n.count() == 0 && !path.empty() ? DropEmpty(path, path.size(), leaf.page, n, true) : Write(leaf.page, leaf.leaf);
+    // Held writes: a leaf whose greatest entry goes moves to another page (its parent's
+    // one write switches to it), an emptied one is detached, nothing is merged; the
+    // pages left behind are released after the flush.
+    if (n.count() == 0 && !path.empty()) {
+      s = DropEmpty(path, path.size(), leaf.page, n, true);
+    } else {
+      if (MaxMoved(path, path.size(), n)) s = MoveForChange(path, path.size(), &leaf.page, leaf.leaf);
+      if (s.ok()) s = Write(leaf.page, leaf.leaf);
+      if (s.ok()) s = FixSeparators(path, path.size(), n);
+    }
     return FinishChange(s);
   }
   if (n.count() == 0 && !path.empty()) {

@@ -232,7 +232,8 @@ DATA4* d4open(CODE4* c, const char* path) {
     const std::string cdxPath = xb::CompanionPath(path, "cdx");
     d->index = xb::CdxIndex::Open(cdxPath, mode, &s, false, c->policy(), c->indexShelf.get());
     if (!d->index) {
-      c->Fail(s, s.code() == Code::kNotFound ? e4open : e4index);
+      // Its lock held by another user for longer than the policy waits: in use, not damaged.
+      c->Fail(s, s.code() == Code::kNotFound ? e4open : s.code() == Code::kLocked ? e4access : e4index);
       return nullptr;
     }
     if (!HoldOpen(d.get(), Owned(c, cdxPath), [&](bool exclusive) { return d->index->HoldFile(exclusive); })) {

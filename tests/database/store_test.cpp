@@ -28,6 +28,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/xbase/DbfHeader.h"
 #include "platform/xbase/EngineState.h"
+#include "platform/xbase/File.h"
 #include "tests/database/DbTestSupport.h"
 #include "tests/database/StoreTestSupport.h"
 #include "tests/platform/xbase/DecimalCommas.h"
@@ -149,6 +150,22 @@ TEST_F(StoreSessionTest, ATableThatDoesNotOpenSaysWhichAndWhy) {
   EXPECT_EQ(tb.failure().description, missing);
   EXPECT_LT(tb.failure().code, 0);
   EXPECT_EQ(engine_.lastResult, tb.failure().code);
+}
+
+// An index whose lock another user holds for longer than the engine waits is in use,
+// not damaged: no re-index advice.
+TEST_F(StoreSessionTest, ATableWhoseIndexIsBusyIsInUseNotDamaged) {
+  xb::Status s;
+  auto cdx = xb::File::Open(PathOf("svltran.cdx").toStdString(), xb::File::Mode::kReadWrite, &s);
+  ASSERT_TRUE(cdx);
+  ASSERT_EQ(cdx->Lock(0x7FFFFFFE, 1, true), xb::File::LockResult::kOk);
+  store::Table tb(session_, nullptr, PathOf("svltran.dbf"));
+  EXPECT_FALSE(tb.ok());
+  EXPECT_EQ(tb.failure().code, e4access);
+  EXPECT_TRUE(tb.failure().description.contains(QStringLiteral("in use by another user"))) << tb.failure().description.toStdString();
+  EXPECT_FALSE(tb.failure().description.contains(QStringLiteral("damaged")));
+  cdx.reset();
+  EXPECT_TRUE(store::Table(session_, nullptr, PathOf("svltran.dbf")).ok());
 }
 
 // What the handle opened closes once, wherever it was moved; a borrowed table stays

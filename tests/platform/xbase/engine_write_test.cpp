@@ -26,6 +26,7 @@
 #include "platform/xbase/Memo.h"
 #include "tests/platform/xbase/DecimalCommas.h"
 #include "tests/platform/xbase/KillPoints.h"
+#include "tests/platform/xbase/RawCdx.h"
 #include "tests/platform/xbase/XbaseTestUtil.h"
 
 namespace {
@@ -886,20 +887,25 @@ TEST_F(TranTable, AKeyMissingFromItsTagIsAnIndexError) {
   ExpectSoundIndex();
 }
 
-// One block of the index overwritten with random bytes, at 20 places in turn: the next
-// save (an append, or a change of a row's keys) checks every tag whole first, refuses
-// with e4index and writes nothing; a save that goes through leaves the index whole.
-TEST_F(TranTable, IndexDamageIsFoundBeforeTheFirstSaveWritesIntoIt) {
+// One block of the index overwritten with random bytes, at 20 places in turn. A save
+// (an append, or a change of a row's keys) checks the pages it reads: one that meets
+// the damage refuses with e4index and writes nothing; one that goes through writes
+// nothing into the damaged block, and with that block put back the index is whole.
+TEST_F(TranTable, IndexDamageIsRefusedWhereASaveMeetsIt) {
   Fill(1400, 31);
   // Built anew, so that every page of the index is in use.
   ASSERT_EQ(d4close(d_), 0);
-  Reindex();
+  code4accessMode(engine_, 1);
+  d_ = d4open(engine_, path_.c_str());
+  ASSERT_NE(d_, nullptr);
+  ASSERT_EQ(d4reindex(d_), 0);
+  code4accessMode(engine_, 0);
   ASSERT_EQ(d4close(d_), 0);
   d_ = nullptr;
   const std::string cdx = path_.substr(0, path_.size() - 3) + "cdx";
   const std::string table = xbtest::ReadFile(path_), index = xbtest::ReadFile(cdx);
   std::mt19937 rng(7);
-  int refused = 0;
+  int refused = 0, saved = 0;
   for (int place = 0; place < 20; ++place) {
     SCOPED_TRACE("place " + std::to_string(place));
     std::string damaged = index;
@@ -934,13 +940,20 @@ TEST_F(TranTable, IndexDamageIsFoundBeforeTheFirstSaveWritesIntoIt) {
         ++refused;
         continue;
       }
+      ++saved;
+      std::string after = xbtest::ReadFile(cdx);
+      ASSERT_GE(after.size(), block + 512);
+      EXPECT_EQ(after.compare(block, 512, damaged, block, 512), 0) << "nothing written into the damaged block";
+      after.replace(block, 512, index, block, 512);
+      xbtest::WriteFile(cdx, after);
       xb::Status st;
       auto raw = xb::CdxIndex::Open(cdx, xb::File::Mode::kReadOnly, &st);
       ASSERT_TRUE(raw) << st.message();
       EXPECT_TRUE(raw->Check().ok()) << raw->Check().message();
     }
   }
-  EXPECT_EQ(refused, 40);
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(saved, 0);
 }
 
 // An append cut short leaves its record beyond the count, marked deleted until all its
@@ -987,13 +1000,28 @@ TEST_F(TranTable, AnAppendCutShortIsInvisibleAndTakenOver) {
 
 // An append stopped after its record was made live, before its count: the record
 // past the count has all its keys. A repair that builds a tag anew (here the CODE tag,
-// whose separators deletes left above their children) keeps that record's keys, so
-// that the next append counts it instead of refusing the table as damaged.
+// whose root's first separator another program left above its child) keeps that
+// record's keys, so that the next append counts it instead of refusing the table as
+// damaged.
 TEST_F(TranTable, ARebuildDuringARepairKeepsTheKeysOfALiveRecordPastTheCount) {
   Fill(1400, 21);
   for (uint32_t n = 3; n <= 1400; n += 3) Delete(n);
   ASSERT_EQ(d4close(d_), 0);
   d_ = nullptr;
+  {
+    // The root's first entry: its record number one higher (an interior entry is the
+    // key, the record number and the child, both big-endian).
+    const std::string cdx = path_.substr(0, path_.size() - 3) + "cdx";
+    std::string bytes = xbtest::ReadFile(cdx);
+    const uint32_t root = xb::GetLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + rawcdx::TagHeaders(bytes).at("CODE"));
+    auto* page = reinterpret_cast<uint8_t*>(bytes.data()) + root;
+    ASSERT_EQ(page[0] & 2, 0) << "an interior root";
+    constexpr size_t kKey = 10;
+    ASSERT_FALSE(std::memcmp(page + 12, page + 12 + kKey + 8, kKey) == 0 &&
+                 xb::GetBE32(page + 12 + kKey) + 1 == xb::GetBE32(page + 12 + 2 * kKey + 8));
+    xb::PutBE32(page + 12 + kKey, xb::GetBE32(page + 12 + kKey) + 1);
+    xbtest::WriteFile(cdx, bytes);
+  }
   {
     xb::Status s;
     auto raw = xb::CdxIndex::Open(path_.substr(0, path_.size() - 3) + "cdx", xb::File::Mode::kReadOnly, &s);
