@@ -20,11 +20,21 @@ Outcome Run(const std::string& folder, const std::string& program, const std::ve
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(QString::fromStdString(Dir() + "/" + program), arguments);
   Outcome o;
-  const bool ended = p.waitForStarted(timeoutMs) && p.waitForFinished(timeoutMs);
-  if (!ended) p.kill(), p.waitForFinished(-1);
+  if (!p.waitForStarted(timeoutMs)) {
+    o.output = "cannot start " + program + ": " + p.errorString().toStdString();
+    return o;
+  }
+  const bool ended = p.waitForFinished(timeoutMs);
+  if (!ended) {
+    p.kill();
+    p.waitForFinished(-1);
+  }
   o.output = p.readAll().toStdString();
-  if (!ended) o.output += "[no end within " + std::to_string(timeoutMs) + " ms]";
-  else if (p.exitStatus() == QProcess::NormalExit) o.exit = p.exitCode();
+  if (!ended) {
+    o.output += "[no end within " + std::to_string(timeoutMs) + " ms]";
+  } else if (p.exitStatus() == QProcess::NormalExit) {
+    o.exit = p.exitCode();
+  }
   QFile log(QString::fromStdString(folder) + QStringLiteral("/hb_out.log"));
   if (log.open(QIODevice::ReadOnly)) {
     o.output += "[hb_out.log] " + log.readAll().toStdString();
