@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ProgramEngine.h"
 #include "platform/xbase/Engine.h"
 
 namespace {
@@ -106,18 +107,6 @@ Database& Db() {
   return db;
 }
 
-CODE4* Engine() {
-  CODE4* c = d4init_v();
-  code4accessMode(c, 0);
-  code4readOnly(c, 0);
-  code4readLock(c, 0);
-  code4lockEnforce(c, 1);
-  code4lockDelay(c, 100);
-  code4lockAttempts(c, 10);
-  code4optimizeWrite(c, 0);
-  return c;
-}
-
 DATA4* OpenWithTag(CODE4* c, const std::string& path, const char* tag) {
   DATA4* d = d4open(c, path.c_str());
   if (!d) Die("open");
@@ -127,7 +116,7 @@ DATA4* OpenWithTag(CODE4* c, const std::string& path, const char* tag) {
 
 void BM_OpenSeekClose(benchmark::State& state) {
   const std::string path = Db().tran;
-  CODE4* c = Engine();
+  CODE4* c = ProgramEngine();
   std::mt19937 rng(1);
   for (auto _ : state) {
     DATA4* d = OpenWithTag(c, path, "ROWID");
@@ -139,7 +128,7 @@ void BM_OpenSeekClose(benchmark::State& state) {
 BENCHMARK(BM_OpenSeekClose)->Unit(benchmark::kMicrosecond);
 
 void BM_SeekNumeric(benchmark::State& state) {
-  CODE4* c = Engine();
+  CODE4* c = ProgramEngine();
   DATA4* d = OpenWithTag(c, Db().tran, "ROWID");
   std::mt19937 rng(2);
   for (auto _ : state) {
@@ -150,7 +139,7 @@ void BM_SeekNumeric(benchmark::State& state) {
 BENCHMARK(BM_SeekNumeric)->Unit(benchmark::kMicrosecond);
 
 void BM_SeekCharacter(benchmark::State& state) {
-  CODE4* c = Engine();
+  CODE4* c = ProgramEngine();
   DATA4* d = OpenWithTag(c, Db().tran, "TRNDT_D");
   const std::vector<std::string>& dates = Db().dates;
   std::mt19937 rng(3);
@@ -183,7 +172,7 @@ class NewTran {
 };
 
 void BM_AppendFourTags(benchmark::State& state) {
-  CODE4* c = Engine();
+  CODE4* c = ProgramEngine();
   DATA4* d = d4open(c, Db().tranCopy.c_str());
   if (!d) Die("open copy");
   NewTran tran(d);
@@ -201,7 +190,7 @@ BENCHMARK(BM_AppendFourTags)->Unit(benchmark::kMicrosecond);
 // The way an import writes: batches of 256 rows, each batch under one hold of the
 // locks (d4lockAppend ... d4unlock).
 void BM_AppendFourTagsBatches(benchmark::State& state) {
-  CODE4* c = Engine();
+  CODE4* c = ProgramEngine();
   DATA4* d = d4open(c, Db().tranCopy.c_str());
   if (!d) Die("open copy");
   NewTran tran(d);
@@ -228,7 +217,7 @@ void BM_FirstAppendAfterOpen(benchmark::State& state) {
   std::mt19937 rng(7);
   long next = 3 * kTransactions + 1;
   for (auto _ : state) {
-    CODE4* c = Engine();
+    CODE4* c = ProgramEngine();
     DATA4* d = d4open(c, Db().tranCopy.c_str());
     if (!d) Die("open copy");
     NewTran tran(d);
@@ -241,7 +230,7 @@ BENCHMARK(BM_FirstAppendAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(5)
 
 // A key change: a random transaction locked, its product id changed, flushed, unlocked.
 void BM_ChangeProductId(benchmark::State& state) {
-  CODE4* c = Engine();
+  CODE4* c = ProgramEngine();
   DATA4* d = d4open(c, Db().tranCopy.c_str());
   if (!d) Die("open copy");
   FIELD4* prodid = d4field(d, "PRODID");
@@ -262,7 +251,7 @@ void BM_AppendUnlockNewTable(benchmark::State& state) {
   char tmpl[] = "/tmp/xbase-bench-new-XXXXXX";
   if (!mkdtemp(tmpl)) Die("mkdtemp");
   const std::string dir = tmpl;
-  CODE4* c = Engine();
+  CODE4* c = ProgramEngine();
   DATA4* d = d4create(c, (dir + "/newtran.dbf").c_str(), kTranFields, kTranTags);
   if (!d) Die("create new");
   NewTran tran(d);
@@ -283,7 +272,7 @@ void BM_AppendUnlockNewTable(benchmark::State& state) {
 BENCHMARK(BM_AppendUnlockNewTable)->Unit(benchmark::kMicrosecond)->Iterations(100000);
 
 void BM_RebuildFourTags(benchmark::State& state) {
-  CODE4* c = Engine();
+  CODE4* c = ProgramEngine();
   code4accessMode(c, 1);
   DATA4* d = d4open(c, Db().tran.c_str());
   if (!d) Die("open deny-write");
@@ -295,7 +284,7 @@ void BM_RebuildFourTags(benchmark::State& state) {
 BENCHMARK(BM_RebuildFourTags)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WalkEveryProductsTransactions(benchmark::State& state) {
-  CODE4* c = Engine();
+  CODE4* c = ProgramEngine();
   DATA4* d = OpenWithTag(c, Db().tran, "PRODID");
   FIELD4* units = d4field(d, "UNITS");
   FIELD4* type = d4field(d, "TRANTYPE");
@@ -319,7 +308,7 @@ void BM_WalkEveryProductsTransactions(benchmark::State& state) {
 BENCHMARK(BM_WalkEveryProductsTransactions)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_SequentialScan(benchmark::State& state) {
-  CODE4* c = Engine();
+  CODE4* c = ProgramEngine();
   DATA4* d = d4open(c, Db().tran.c_str());
   FIELD4* units = d4field(d, "UNITS");
   long rows = 0;

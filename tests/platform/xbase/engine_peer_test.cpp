@@ -1,0 +1,184 @@
+// Our engine's writes on the program's two big tables, then another xBase engine's
+// programs on the same files: after each kind of write it finds every row by every tag
+// (xb-deep), writes beside them (xb-ops), finds every tag whole (xb-check), and our own
+// reading of the index is clean too. Fixed operation counts; no process is killed.
+#include <gtest/gtest.h>
+#include <QString>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/Schema.h"
+#include "database/Templates.h"
+#include "platform/xbase/EngineState.h"
+#include "tests/platform/xbase/KillPoints.h"
+#include "tests/platform/xbase/Peer.h"
+#include "tests/platform/xbase/XbaseTestUtil.h"
+
+namespace {
+
+using xbtest::Engine;
+
+constexpr long kRows = 5000;
+constexpr int kWrites = 1000;
+constexpr int kBatch = 100;  // rows per held batch of appends
+
+// A value for a field of the schema's type: numbers and dates at random, texts in mixed
+// case with a number, as long as the field allows.
+int Assign(FIELD4* f, char type, std::mt19937& rng) {
+  const unsigned n = rng();
+  if (type == 'N') return f4assignLong(f, static_cast<long>(n % 100000));
+  if (type == 'L') return f4assignNVB(f, n % 2 ? "T" : "F", 1);
+  char text[32];
+  if (type == 'D') {
+    std::snprintf(text, sizeof text, "%04u%02u%02u", 2000 + n % 30, 1 + n / 30 % 12, 1 + n / 360 % 28);
+  } else {
+    std::snprintf(text, sizeof text, "%s %u", n % 3 == 0 ? "Widget" : n % 3 == 1 ? "gADGET" : "part", n % 50000);
+  }
+  const std::string value = text;
+  return f4assignNVB(f, value.data(), std::min(static_cast<int>(value.size()), f4len_v(f)));
+}
+
+// Fills the row being appended: rowid, then every other field but memos.
+int FillRow(DATA4* d, const dbschema::Table& table, long rowid, std::mt19937& rng) {
+  int rc = d4appendStartVB(d, 0) | d4blank(d);
+  for (const dbschema::Field& f : table.fields) {
+    if (f.type == 'M') continue;
+    FIELD4* field = d4field(d, f.name);
+    rc |= std::string(f.name) == "rowid" ? f4assignLong(field, rowid) : Assign(field, f.type, rng);
+  }
+  return rc;
+}
+
+// The table's files as the program creates them, holding kRows rows; made once.
+const xbtest::Files& Made(const dbschema::Table& table) {
+  static std::map<std::string, xbtest::Files> made;
+  if (made.count(table.name) == 0) {
+    const std::string dir = xbtest::NewDir();
+    Engine e;
+    DATA4* d = dbtemplates::CreateTable(e, QString::fromStdString(dir + "/" + table.name + ".dbf"), table);
+    EXPECT_NE(d, nullptr);
+    if (d == nullptr) return made[table.name];
+    std::mt19937 rng(1);
+    int rc = d4lockAppend(d);
+    for (long i = 1; i <= kRows; ++i) rc |= FillRow(d, table, i, rng) | d4appendUnlock(d);
+    EXPECT_EQ(rc | d4unlock(d) | d4close(d), 0);
+    made[table.name] = xbtest::SaveFiles(dir);
+  }
+  return made[table.name];
+}
+
+enum class Write { kDeletes, kKeyChanges, kHeldAppends, kAppends };
+
+// kWrites of the kind, each as the program makes it: a stored row locked, changed,
+// flushed and unlocked; appends unlocked one by one or held in batches. The first
+// failing call, or "".
+std::string WriteAll(DATA4* d, const dbschema::Table& table, Write write, const char* field, std::mt19937& rng) {
+  const auto failed = [](const char* what, long n, int rc) {
+    return std::string(what) + " at " + std::to_string(n) + " gave " + std::to_string(rc);
+  };
+  if (write == Write::kHeldAppends || write == Write::kAppends) {
+    for (long i = 0; i < kWrites; ++i) {
+      if (write == Write::kHeldAppends && i % kBatch == 0) {
+        if (const int rc = d4lockAppend(d)) return failed("d4lockAppend", i, rc);
+      }
+      if (const int rc = FillRow(d, table, kRows + 1 + i, rng) | d4appendUnlock(d)) return failed("append", i, rc);
+      if (write == Write::kHeldAppends && i % kBatch == kBatch - 1) {
+        if (const int rc = d4unlock(d)) return failed("d4unlock of a batch", i, rc);
+      }
+    }
+    return "";
+  }
+  // Deletes go to distinct rows; key changes may meet a row again.
+  std::vector<long> rows(kRows);
+  std::iota(rows.begin(), rows.end(), 1);
+  std::shuffle(rows.begin(), rows.end(), rng);
+  const dbschema::Field* f = table.FindField(field ? field : "");
+  for (int i = 0; i < kWrites; ++i) {
+    const long n = write == Write::kDeletes ? rows[i] : 1 + static_cast<long>(rng() % kRows);
+    if (const int rc = d4go(d, n) | d4lock(d, n)) return failed("d4go/d4lock", n, rc);
+    const int rc = write == Write::kDeletes ? d4delete(d) : Assign(d4field(d, f->name), f->type, rng);
+    if (rc != 0) return failed(write == Write::kDeletes ? "d4delete" : "assign", n, rc);
+    if (const int done = d4flush(d) | d4unlock(d)) return failed("d4flush/d4unlock", n, done);
+  }
+  return "";
+}
+
+// Our engine's check of every tag, each separator its child's greatest entry: "" when sound.
+std::string OurCheck(const std::string& path) {
+  Engine e;
+  code4readOnly(e, 1);
+  DATA4* d = d4open(e, path.c_str());
+  if (d == nullptr) return "cannot open";
+  std::string problem;
+  for (const auto& t : d->tags) {
+    if (const xb::Status s = d->index->CheckTag(t->index, true); !s.ok()) problem += " tag " + t->name + ": " + s.message();
+  }
+  d4close(d);
+  return problem;
+}
+
+std::string Cut(const std::string& text) {
+  constexpr size_t kShown = 3000;
+  return text.size() <= kShown ? text : text.substr(0, kShown) + " [... " + std::to_string(text.size()) + " bytes]";
+}
+
+TEST(EnginePeer, TheOtherEngineReadsAndWritesBesideOurWrites) {
+  XBPEER_OR_SKIP();
+  struct Case {
+    const char* table;
+    Write write;
+    const char* field;  // the field a key change changes
+  };
+  const Case cases[] = {
+      {"svltran", Write::kDeletes, nullptr},     {"svltran", Write::kKeyChanges, "rowid"},
+      {"svltran", Write::kKeyChanges, "prodid"}, {"svltran", Write::kKeyChanges, "trandate"},
+      {"svltran", Write::kKeyChanges, "trantype"}, {"svltran", Write::kHeldAppends, nullptr},
+      {"svltran", Write::kAppends, nullptr},     {"svlprod", Write::kDeletes, nullptr},
+      {"svlprod", Write::kKeyChanges, "rowid"},  {"svlprod", Write::kKeyChanges, "partno"},
+      {"svlprod", Write::kKeyChanges, "prodname"}, {"svlprod", Write::kHeldAppends, nullptr},
+      {"svlprod", Write::kAppends, nullptr},
+  };
+  const char* const kWriteNames[] = {"deletes", "key changes of", "held appends", "appends"};
+  for (unsigned k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const std::string what = std::string(c.table) + ": " + kWriteNames[int(c.write)] + (c.field ? " " : "") +
+                             (c.field ? c.field : "");
+    SCOPED_TRACE(what);
+    const dbschema::Table& table = *dbschema::FindTable(c.table);
+    const std::string dir = xbtest::NewDir(), path = dir + "/" + c.table + ".dbf";
+    xbtest::WriteFiles(dir, Made(table));
+    {
+      Engine e;
+      DATA4* d = d4open(e, path.c_str());
+      ASSERT_NE(d, nullptr);
+      d4tagSelect(d, d4tag(d, "rowid"));
+      std::mt19937 rng(100 + k);
+      EXPECT_EQ(WriteAll(d, table, c.write, c.field, rng), "");
+      EXPECT_EQ(d4close(d), 0);
+    }
+    // Each program's exit code and what its output must hold.
+    const struct {
+      const char* program;
+      std::vector<std::string> args;
+      std::string says;
+    } steps[] = {
+        {"xb-deep", {c.table}, "deep ok " + std::string(c.table)},
+        {"xb-ops", {c.table, std::to_string(k + 1)}, "peer ok"},
+        {"xb-check", {std::string(c.table) + ".dbf"}, ""},
+    };
+    for (const auto& step : steps) {
+      const xbpeer::Outcome o = xbpeer::Run(dir, step.program, step.args);
+      EXPECT_TRUE(o.exit == 0 && o.output.find(step.says) != std::string::npos)
+          << step.program << " after " << what << " exited " << o.exit << ":\n" << Cut(o.output);
+    }
+    const std::string ours = xbtest::TagsMissRows(path, true) + OurCheck(path);
+    EXPECT_TRUE(ours.empty()) << "our reading after " << what << " and the other engine's writes: " << Cut(ours);
+  }
+}
+
+}  // namespace
