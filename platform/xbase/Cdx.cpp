@@ -366,7 +366,9 @@ Status Index::FlushBatch() {
 }
 
 void Index::DropBatch() {
+  // Nothing held back reached the file: no change to count.
   file_->Discard();
+  fileChanged_ = false;
   for (auto& t : trees_) {
     t->ForgetDeferred();
     t->ForgetOrphans();

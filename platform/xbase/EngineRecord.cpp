@@ -321,6 +321,12 @@ int TakeOverLeftovers(DATA4* d) {
   return 0;
 }
 
+// A held run that could not be written: a page it read was damaged (the index), or a
+// write failed.
+int FlushFailure(DATA4* d, const Status& s) {
+  return d->Fail(s, s.code() == Code::kCorrupt ? e4index : ErrorOf(s, e4write));
+}
+
 // Runs op's index changes as one held run (CdxIndex::FlushBatch: every state between
 // two of its page writes readable); 0 or op's error code, the run dropped then.
 template <typename Op>
@@ -329,7 +335,7 @@ int HeldRun(DATA4* d, Op op) {
   int r = op();
   if (r == 0) {
     const Status s = d->index->FlushBatch();
-    if (!s.ok()) r = d->Fail(s, ErrorOf(s, e4write));
+    if (!s.ok()) r = FlushFailure(d, s);
   }
   if (r != 0) d->index->DropBatch();
   return r;
@@ -423,7 +429,7 @@ int StoreAppend(DATA4* d, uint32_t* n) {
     d->index->BeginBatch();
     int r = InsertKeys(d, c.insertions, *n, &inserted);
     if (r == 0) s = d->index->FlushBatch();
-    if (r == 0 && !s.ok()) r = d->Fail(s, ErrorOf(s, e4write));
+    if (r == 0 && !s.ok()) r = FlushFailure(d, s);
     if (r != 0) {
       d->index->DropBatch();
       return failed(r);
@@ -514,7 +520,7 @@ int WriteHeldAppends(DATA4* d) {
     for (NoteRecord& r : records) r.now[0] = '*';
     if (WriteNote(d, count, records) == 0) RepairFromNote(d, true);
   }
-  return d->Fail(s, ErrorOf(s, e4write));
+  return FlushFailure(d, s);
 }
 
 int FlushRecord(DATA4* d) {

@@ -914,6 +914,8 @@ TEST_F(TranTable, IndexDamageIsRefusedWhereASaveMeetsIt) {
     for (const bool append : {true, false}) {
       xbtest::WriteFile(path_, table);
       xbtest::WriteFile(cdx, damaged);
+      std::filesystem::remove(path_.substr(0, path_.size() - 3) + "pnd");
+      SCOPED_TRACE(append ? "append" : "key change");
       Engine e;
       DATA4* d = d4open(e, path_.c_str());
       if (!d) {
@@ -932,11 +934,16 @@ TEST_F(TranTable, IndexDamageIsRefusedWhereASaveMeetsIt) {
         if (r == 0) r = d4lock(d, 700);
         if (r == 0) f4assignLong(d4field(d, "PRODID"), 99), r = d4flush(d);
       }
+      const int reason = code4errorReason(e);
       d4close(d);
       if (r != 0) {
-        EXPECT_EQ(r, e4index);
-        EXPECT_EQ(xbtest::ReadFile(path_), table) << "nothing written";
-        EXPECT_EQ(xbtest::ReadFile(cdx), damaged) << "nothing written";
+        EXPECT_EQ(r, e4index) << "reason " << reason;
+        // At most the refused append's record past the count, marked deleted (taken
+        // over by the next append).
+        const std::string after = xbtest::ReadFile(path_);
+        EXPECT_EQ(after.compare(0, table.size() - 1, table, 0, table.size() - 1), 0) << "no row stored";
+        EXPECT_TRUE(after.size() == table.size() || (append && after[table.size() - 1] == '*')) << "no row stored";
+        EXPECT_EQ(xbtest::ReadFile(cdx), damaged) << "nothing written into the index";
         ++refused;
         continue;
       }
