@@ -366,8 +366,21 @@ class clsDB {
   // table cannot be read.
   bool GetAllProductStats(std::unordered_map<int32_t, clsProductStats>& stats, std::unordered_set<int32_t>& failed,
                           DATA4* tb_tran, bool unitsOnly = false);
-  // The same on the transactions of a report load (`unitsOnly` as below).
-  bool GetProductStats(clsProductStats& udProductStats, const store::ReportTables& tables, bool unitsOnly = false);
+  // The failures of the figures of one view's products, taken one at a time and told
+  // once (ReportStatsFailures): the first error, how many products failed with an
+  // error, and the products whose figures do not fit.
+  struct StatsFailures {
+    store::Status error;
+    int32_t count = 0;
+    std::vector<int32_t> overflowed;
+  };
+  // The same on the transactions of a report load (`unitsOnly` as below); a failure is
+  // not told but kept in `failures`.
+  bool GetProductStats(clsProductStats& udProductStats, const store::ReportTables& tables, bool unitsOnly,
+                       StatsFailures& failures);
+  // Tells the failures kept: the error once, `shownAs` (what the rows show in place of
+  // the figures) after its advice, and the products whose figures do not fit in one box.
+  void ReportStatsFailures(const StatsFailures& failures, const QString& shownAs);
   bool GetAllProductStats(std::unordered_map<int32_t, clsProductStats>& stats, std::unordered_set<int32_t>& failed,
                           const store::ReportTables& tables, bool unitsOnly = false);
   // Of the entries (new rows, or edits of stored ones, saved in this order), the

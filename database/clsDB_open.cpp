@@ -85,6 +85,7 @@ void clsDB::ReleaseEngine() {
   // Forget the released engine: a table opened on it later would use freed memory.
   m_engine.code = nullptr;
   m_engine.lastResult = -1;
+  m_engine.paths.clear();
 }
 
 // An existing file is named as it is spelled on disk, so that every operation (the

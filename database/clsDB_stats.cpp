@@ -57,9 +57,27 @@ bool clsDB::GetProductStats(clsProductStats& udProductStats, DATA4* tb_tran) {
                             udProductStats.m_nProductID);
 }
 
-bool clsDB::GetProductStats(clsProductStats& udProductStats, const store::ReportTables& tables, bool unitsOnly) {
-  return ReportProductStats(*this, tables.ProductStats(udProductStats, FiguresOf(unitsOnly)),
-                            udProductStats.m_nProductID);
+bool clsDB::GetProductStats(clsProductStats& udProductStats, const store::ReportTables& tables, bool unitsOnly,
+                            StatsFailures& failures) {
+  const store::Status status = tables.ProductStats(udProductStats, FiguresOf(unitsOnly));
+  if (status.is(store::Failure::kError) && status.code == rt::kErrOverflow) {
+    failures.overflowed.push_back(udProductStats.m_nProductID);
+  } else if (!status.ok()) {
+    if (failures.count++ == 0) failures.error = status;
+  }
+  return status.ok();
+}
+
+void clsDB::ReportStatsFailures(const StatsFailures& failures, const QString& shownAs) {
+  if (failures.count > 0) {
+    store::Status told = failures.error;
+    const QString more = QStringLiteral("The stock figures of %1 product%2 could not be worked out: they show as %3.")
+                             .arg(failures.count)
+                             .arg(failures.count == 1 ? QString() : QStringLiteral("s"), shownAs);
+    if (told.is(store::Failure::kError) && !told.advice.isEmpty()) told.advice += QStringLiteral("\n\n") + more;
+    dbaccess::Report(told, "clsDB_GetProductStats");
+  }
+  if (!failures.overflowed.empty()) dbaccess::Report(OverflowOf(*this, failures.overflowed), "clsDB_GetProductStats");
 }
 
 bool clsDB::GetAllProductStats(std::unordered_map<int32_t, clsProductStats>& stats, std::unordered_set<int32_t>& failed,

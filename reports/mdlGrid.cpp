@@ -238,12 +238,13 @@ void ShowGridTotals(ctl::GridControl& grd, const clsRptDef& RptDef) {
       int32_t col;
       int decimals;
       int64_t sum;
+      bool uncomputed;  // a cell holds text in place of its number
     };
     std::vector<Total> sums;
     for (int32_t k = 1; k <= n; ++k) {
       const clsRptColDef& def = RptDef.m_collColumnDefs.Item(k);
       if (!def.m_bCanBeTotal) continue;
-      sums.push_back({k, FormatDecimals(grd.ColFormat(k)), 0});
+      sums.push_back({k, FormatDecimals(grd.ColFormat(k)), 0, false});
     }
     // The data rows over row ranges, each range with its own scalers and sums; integer
     // sums add exactly.
@@ -253,6 +254,7 @@ void ShowGridTotals(ctl::GridControl& grd, const clsRptDef& RptDef) {
     for (auto& scalers : shown)
       for (const Total& t : sums) scalers.emplace_back(t.decimals);
     std::vector<std::vector<int64_t>> part(bounds.size() - 1, std::vector<int64_t>(sums.size(), 0));
+    std::vector<std::vector<char>> text(bounds.size() - 1, std::vector<char>(sums.size(), 0));
     // The totalled columns' cells are read a block of rows at a time.
     constexpr size_t kBlock = 4096;
     if (!sums.empty())
@@ -264,17 +266,27 @@ void ShowGridTotals(ctl::GridControl& grd, const clsRptDef& RptDef) {
             const std::shared_ptr<const ctl::grid::CellColumn> cells = data.ColumnCells(sums[t].col, from, n, &base);
             for (size_t i = 0; i < n; ++i) {
               int64_t v = 0;
-              if (data.RowDataInt(static_cast<int>(from + i)) > 0 && shown[range][t].Scaled(*cells, base + i, v))
+              if (data.RowDataInt(static_cast<int>(from + i)) <= 0) continue;
+              if (shown[range][t].Scaled(*cells, base + i, v))
                 part[range][t] += v;
+              else if (cells->Kind(base + i) == ctl::grid::CellKind::Text)
+                text[range][t] = 1;
             }
           }
         }
       });
-    for (const auto& ranged : part)
-      for (size_t t = 0; t < sums.size(); ++t) sums[t].sum += ranged[t];
-    for (const Total& t : sums)
-      writer.Set(totals, t.col, RptDef.m_collColumnDefs.Item(t.col),
-                 rt::DecimalDigits::FromScaled(t.sum, t.decimals).ToDouble());
+    for (size_t range = 0; range < part.size(); ++range)
+      for (size_t t = 0; t < sums.size(); ++t) {
+        sums[t].sum += part[range][t];
+        sums[t].uncomputed |= text[range][t] != 0;
+      }
+    for (const Total& t : sums) {
+      const clsRptColDef& def = RptDef.m_collColumnDefs.Item(t.col);
+      if (t.uncomputed)
+        writer.SetUncomputed(totals, t.col);
+      else
+        writer.Set(totals, t.col, def, rt::DecimalDigits::FromScaled(t.sum, t.decimals).ToDouble());
+    }
     if (grd.Cols() > 1) grd.setCell(ctl::flexcpBackColor, totals, 1, totals, grd.Cols() - 1, kTotalsBackColor);
     // The label goes in the first shown report column without a total: column 0 is
     // hidden in some panes and never printed.
@@ -340,6 +352,8 @@ void GridCellWriter::SetText(int nRow, int nCol, const clsRptColDef& ColDef, con
   else
     Set(nRow, nCol, ColDef, sRaw);
 }
+
+void GridCellWriter::SetUncomputed(int nRow, int nCol) { grd_.setTextMatrix(nRow, nCol, QLatin1String(kUncomputed)); }
 
 void GridCellWriter::SetNumber(int nRow, int nCol, const clsRptColDef& ColDef, double vRaw) {
   if (!IsAmountType(ColDef.m_sDataType)) {

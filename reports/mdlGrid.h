@@ -19,8 +19,9 @@
 // shown, each rounded to its column's decimals (at 0 decimals cells showing 1 and 1 total
 // 2), in any locale; a transactions report totals units and amounts as plain sums of what
 // is shown, whatever the transactions' types. Notes that cannot be read (a damaged memo
-// file) show "(cannot be read)", with one message per load saying how many (GridNotes).
-// User-interface thread only.
+// file) show "(cannot be read)", with one message per load saying how many (GridNotes);
+// figures that could not be worked out (a damaged index) show kUncomputed, with one
+// message per load, and so does the total of their column. User-interface thread only.
 
 #include <QHash>
 #include <QPointer>
@@ -75,8 +76,9 @@ void FormatGridValue(const clsRptColDef& ColDef, QVariant& vValue, const QString
 // -1 leaves that colour unchanged.
 void StyleGridRow(ctl::GridControl& grd, int32_t nRow, int32_t nForeColor, int32_t nBackColor);
 // Removes the totals row, then adds it again with fresh sums when the definition has a
-// column that can be totalled and there are at least two data rows. Column 0 is made
-// bold and centred in every row.
+// column that can be totalled and there are at least two data rows; a column with a
+// cell that holds text (kUncomputed) totals to kUncomputed. Column 0 is made bold and
+// centred in every row.
 void ShowGridTotals(ctl::GridControl& grd, const clsRptDef& RptDef);
 bool GridHasTotalsRow(const ctl::GridControl& grd);
 
@@ -85,6 +87,8 @@ bool GridHasTotalsRow(const ctl::GridControl& grd);
 // kUnreadableNote and is counted, and ReportUnreadable tells the user once for the
 // whole grid.
 inline constexpr const char* kUnreadableNote = "(cannot be read)";
+// The text of a figure that could not be worked out, in the grid, its export and print.
+inline constexpr const char* kUncomputed = "(cannot be computed)";
 class GridNotes {
  public:
   template <class View>
@@ -146,6 +150,8 @@ class GridCellWriter {
   }
   // As Set for a raw text, without the QVariant where the text is written as it is.
   void SetText(int nRow, int nCol, const clsRptColDef& ColDef, const QString& sRaw);
+  // kUncomputed in place of a figure, in any column.
+  void SetUncomputed(int nRow, int nCol);
   // As Set for a raw number or whole number, without the QVariant.
   void SetNumber(int nRow, int nCol, const clsRptColDef& ColDef, double vRaw);
   void SetInteger(int nRow, int nCol, const clsRptColDef& ColDef, int32_t nRaw);

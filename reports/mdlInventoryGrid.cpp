@@ -81,7 +81,7 @@ ProductRow ReadProduct(const store::ProductView& r, const ShownTexts& shown, Gri
 
 // Stock figures of single products: from one pass over every transaction, or by a
 // walk of the product's own transactions; the unit counts alone where the report shows
-// no figure that needs the prices.
+// no figure that needs the prices. The walks' failures are told once (Report).
 class StatsSource {
  public:
   StatsSource(const store::ReportTables& tables, const clsRptDef& def)
@@ -95,17 +95,20 @@ class StatsSource {
   bool Get(int32_t id, clsProductStats& s) {
     s.Init(id);
     if (!tables_.HasTransactions()) return false;
-    if (!bulk_) return gDB().GetProductStats(s, tables_, unitsOnly_);
+    if (!bulk_) return gDB().GetProductStats(s, tables_, unitsOnly_, failures_);
     if (!bulkOk_ || failed_.count(id) != 0) return false;
     if (auto it = all_.find(id); it != all_.end()) s = it->second;
     return true;
   }
+  // One message for the walks that failed (the one pass has told its own).
+  void Report() const { gDB().ReportStatsFailures(failures_, QStringLiteral("\"%1\"").arg(QLatin1String(kUncomputed))); }
 
  private:
   const store::ReportTables& tables_;
   const bool unitsOnly_;
   bool bulk_ = false;
   bool bulkOk_ = false;
+  clsDB::StatsFailures failures_;
   std::unordered_map<int32_t, clsProductStats> all_;
   std::unordered_set<int32_t> failed_;
 };
@@ -151,10 +154,16 @@ QVariant CellValue(int32_t colId, const ProductRow& p, const clsProductStats& s)
   }
 }
 
+// `computed`: false when the stock figures could not be worked out; their cells say so.
 void SetInventoryCells(GridCellWriter& w, int row, const ProductRow& p, const clsRptDef& def,
-                       const clsProductStats& s) {
+                       const clsProductStats& s, bool computed) {
   int k = 0;
-  for (const clsRptColDef& c : def.m_collColumnDefs) w.Set(row, ++k, c, CellValue(c.m_nRowID, p, s));
+  for (const clsRptColDef& c : def.m_collColumnDefs) {
+    if (!computed && c.m_bRequiresProdStats)
+      w.SetUncomputed(row, ++k);
+    else
+      w.Set(row, ++k, c, CellValue(c.m_nRowID, p, s));
+  }
 }
 
 // Filters, stock figures, the row and its indication; true when the row was written.
@@ -170,7 +179,7 @@ bool DisplayInventoryRecord(ctl::GridControl& grd, int& row, const ProductRow& p
   clsProductStats s;
   s.Init(p.id);
   bool computed = false;
-  if (crit.m_udIndicate != 0 || crit.m_udInvLevel != 0) computed = stats.Get(p.id, s);
+  if (requiresStats || crit.m_udIndicate != 0 || crit.m_udInvLevel != 0) computed = stats.Get(p.id, s);
   const bool zeroPhysical = !computed || s.m_curNumUnitsInStock_Physical == rt::Currency();
   const bool outOfStock = computed && s.m_curNumUnitsInStock_Available < rt::Currency(1);
   const bool reorder = computed && s.m_curNumUnitsInStock_Available <= p.reorderLevel;
@@ -181,13 +190,10 @@ bool DisplayInventoryRecord(ctl::GridControl& grd, int& row, const ProductRow& p
     default: break;
   }
   if (!include && !force) return false;
-  if (requiresStats && !computed && crit.m_udIndicate == 0 && crit.m_udInvLevel == 0) {
-    if (!stats.Get(p.id, s)) s.Init(p.id);
-  }
 
   if (row < 1) row = w.AppendRow();
   grd.setRowData(row, p.id);
-  SetInventoryCells(w, row, p, def, s);
+  SetInventoryCells(w, row, p, def, s, computed);
   // A reloaded row loses the colour of an earlier indication before it is judged again.
   const int last = grd.Cols() - 1;
   if (last >= 1) grd.setCell(ctl::flexcpForeColor, row, 1, row, last, QVariant::fromValue<qlonglong>(-1));
@@ -236,7 +242,9 @@ void LoadInventoryGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, Gr
       DisplayInventoryRecord(grd, row, p, def, stats, requiresStats, w, false);
       if (!load.Continue()) break;
     }
-    if (load.grid() != nullptr) notes.ReportUnreadable(QStringLiteral("products"), gDB().ProductsTable());
+    if (load.grid() == nullptr) return;
+    stats.Report();
+    notes.ReportUnreadable(QStringLiteral("products"), gDB().ProductsTable());
   } catch (...) {
     rt::TrapError();
     gSystem().ShowError(QStringLiteral("LoadInventoryGridRowsHelper"));
@@ -284,6 +292,7 @@ bool ReloadInvRow(ctl::GridControl& grd, clsRptDef& RptDef, int32_t nRow, int32_
       GridNotes notes;
       const ProductRow p = ReadProduct(r, ShownTexts(RptDef, false), notes);
       written = DisplayInventoryRecord(grd, row, p, RptDef, stats, RptDef.RequiresProdStats(), w, true);
+      stats.Report();
       notes.ReportUnreadable(QStringLiteral("products"), gDB().ProductsTable());
     } catch (...) {
       rt::TrapError();

@@ -757,14 +757,18 @@ void LoadTranGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, GridLoa
     // Without a filter every row is shown: room for them all at once.
     if (walk == TranGridWalk::kAll && crit.m_nTranCatID <= 0 && crit.m_nTranAcctID <= 0 && crit.m_DtRange <= 0)
       rows->Reserve(static_cast<size_t>(std::max(0L, scan.RecordCount())));
-    // One row placed as the load goes on; false once it is cancelled.
+    // One row placed as the load goes on; false once it is cancelled. The first row
+    // that cannot be placed is told, once for the load; the others are placed.
+    bool told = false;
     const auto placed = [&](const auto& place) {
       try {
         int row = -1;
         place(row);
       } catch (...) {
-        rt::TrapError();
-        gSystem().ShowError(QStringLiteral("DisplayTranRecord"));
+        if (!std::exchange(told, true)) {
+          rt::TrapError();
+          gSystem().ShowError(QStringLiteral("DisplayTranRecord"));
+        }
       }
       return load.Continue();
     };

@@ -24,19 +24,19 @@ void RowScan::Start(const char* tag, Step step) {
 
 bool RowScan::First(const char* tag) {
   Start(tag, Step::kSkip);
-  return session_.Check(d4top(tb_), "d4top") == 0;
+  return session_.Check(d4top(tb_), "d4top", tb_) == 0;
 }
 
 bool RowScan::FirstFrom(const char* tag, const std::string& key) {
   Start(tag, Step::kSkip);
-  const int rc = session_.Check(d4seek(tb_, key.c_str()), "d4seek");
+  const int rc = session_.Check(d4seek(tb_, key.c_str()), "d4seek", tb_);
   return rc == r4success || rc == r4after;
 }
 
 bool RowScan::FirstWithKey(const char* tag, const std::string& key) {
   Start(tag, Step::kSeekNext);
   key_ = key;
-  return !key_.empty() && session_.Check(d4seek(tb_, key_.c_str()), "d4seek") == 0;
+  return !key_.empty() && session_.Check(d4seek(tb_, key_.c_str()), "d4seek", tb_) == 0;
 }
 
 bool RowScan::FirstFromNumber(const char* tag, double value) {
@@ -47,13 +47,13 @@ bool RowScan::FirstFromNumber(const char* tag, double value) {
 bool RowScan::FirstInRecordOrder(Read read, long from) {
   ReadAhead(read == Read::kBlocks);
   step_ = Step::kSkipDeleted;
-  session_.Check(d4tagSelect(tb_, nullptr), "d4tagSelect");
-  if (from <= 1) return Undeleted(session_.Check(d4top(tb_), "d4top"));
-  return Undeleted(session_.Check(d4go(tb_, from), "d4go"));  // r4entry beyond the last record
+  session_.Check(d4tagSelect(tb_, nullptr), "d4tagSelect", tb_);
+  if (from <= 1) return Undeleted(session_.Check(d4top(tb_), "d4top", tb_));
+  return Undeleted(session_.Check(d4go(tb_, from), "d4go", tb_));  // r4entry beyond the last record
 }
 
 bool RowScan::Undeleted(int rc) {
-  while (rc == 0 && d4deleted(tb_)) rc = session_.Check(d4skip(tb_, 1), "d4skip");
+  while (rc == 0 && d4deleted(tb_)) rc = session_.Check(d4skip(tb_, 1), "d4skip", tb_);
   return rc == 0;
 }
 
@@ -62,11 +62,11 @@ bool RowScan::Next() {
     case Step::kNone:
       return false;
     case Step::kSkip:
-      return session_.Check(d4skip(tb_, 1), "d4skip") == 0;
+      return session_.Check(d4skip(tb_, 1), "d4skip", tb_) == 0;
     case Step::kSkipDeleted:
-      return Undeleted(session_.Check(d4skip(tb_, 1), "d4skip"));
+      return Undeleted(session_.Check(d4skip(tb_, 1), "d4skip", tb_));
     case Step::kSeekNext:
-      return session_.Check(d4seekNext(tb_, key_.c_str()), "d4seekNext") == 0;
+      return session_.Check(d4seekNext(tb_, key_.c_str()), "d4seekNext", tb_) == 0;
   }
   return false;
 }

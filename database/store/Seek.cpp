@@ -29,14 +29,14 @@ void SelectTag(const Session& s, DATA4* tb, const char* name) {
     throw rt::VbError(e4tagName, QStringLiteral("d4tag"),
                       EngineCodeText(e4tagName) + QStringLiteral(": ") + rt::FromCp1252(name));
   }
-  s.Check(d4tagSelect(tb, tag), "d4tagSelect");
+  s.Check(d4tagSelect(tb, tag), "d4tagSelect", tb);
 }
 
 int SeekWhole(const Session& s, DATA4* tb, const std::string& wholeKey) {
   if (wholeKey.empty()) return r4eof;
-  return s.Check(d4seek(tb, wholeKey.c_str()), "d4seek");
+  return s.Check(d4seek(tb, wholeKey.c_str()), "d4seek", tb);
 }
 
-int SeekNumber(const Session& s, DATA4* tb, double value) { return s.Check(d4seekDouble(tb, value), "d4seekDouble"); }
+int SeekNumber(const Session& s, DATA4* tb, double value) { return s.Check(d4seekDouble(tb, value), "d4seekDouble", tb); }
 
 }  // namespace store

@@ -1,6 +1,8 @@
 #include "database/store/Session.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -34,13 +36,18 @@ QString EngineCodeText(int rc) {
 
 void Engine::Record(int rc) { lastResult = static_cast<int16_t>(rc < -32768 ? -32768 : rc > 32767 ? 32767 : rc); }
 
+QString Engine::PathOf(const DATA4* tb) const {
+  const auto it = paths.find(tb);
+  return it == paths.end() ? QString() : it->second;
+}
+
 QString Session::PathOf(const QString& file) const {
   if (resolve_ != nullptr) return resolve_(folder_, file);
   if (folder_.isEmpty() || folder_.endsWith(QLatin1Char('/'))) return folder_ + file;
   return folder_ + QLatin1Char('/') + file;
 }
 
-int Session::Check(int rc, const char* call) const { return store::Check(*engine_, rc, call); }
+int Session::Check(int rc, const char* call, const DATA4* tb) const { return store::Check(*engine_, rc, call, tb); }
 
 QString SystemReason(CODE4* code) {
   const int error = code != nullptr ? code4errorSystem(code) : 0;
@@ -69,6 +76,18 @@ QString DamageText(int rc, int reason) {
   }
 }
 
+QString DamagedFile(int rc, int reason, const QString& tablePath) {
+  if (tablePath.isEmpty() || DamageText(rc, reason).isEmpty()) return {};
+  const bool index = rc != e4data;
+  if (!index && reason != reason4memo) return tablePath;
+  // The table's own files share its name and the letter case of its extension.
+  const int dot = tablePath.lastIndexOf(QLatin1Char('.'));
+  const QString base = dot > tablePath.lastIndexOf(QLatin1Char('/')) ? tablePath.left(dot) : tablePath;
+  const bool upper = dot >= 0 && tablePath.mid(dot + 1) == tablePath.mid(dot + 1).toUpper();
+  const QString ext = index ? QStringLiteral(".cdx") : QStringLiteral(".fpt");
+  return base + (upper ? ext.toUpper() : ext);
+}
+
 QString NotOpenedText(const QString& path, CODE4* code, int rc) {
   const int error = code != nullptr ? code4errorSystem(code) : 0;
   if (error != 0 && error != ENOENT) return path + QStringLiteral("\n\n") + SystemReason(code);
@@ -80,9 +99,14 @@ QString NotOpenedText(const QString& path, CODE4* code, int rc) {
   return damage.isEmpty() ? path : path + QStringLiteral("\n\n") + damage;
 }
 
-QString ErrorAdvice(int rc, CODE4* code) {
-  const QString damage = DamageText(rc, code != nullptr ? code4errorReason(code) : reason4none);
-  if (!damage.isEmpty()) return QStringLiteral("A file of the database is damaged. ") + damage;
+QString ErrorAdvice(int rc, CODE4* code, const QString& tablePath) {
+  const int reason = code != nullptr ? code4errorReason(code) : reason4none;
+  const QString damage = DamageText(rc, reason);
+  if (!damage.isEmpty() && tablePath.isEmpty()) return QStringLiteral("A file of the database is damaged. ") + damage;
+  if (!damage.isEmpty())
+    return QStringLiteral("A file of the database is damaged: ") +
+           QDir::toNativeSeparators(DamagedFile(rc, reason, tablePath)) + QStringLiteral(", of the table ") +
+           QFileInfo(tablePath).completeBaseName() + QStringLiteral(". ") + damage;
   const int error = code != nullptr ? code4errorSystem(code) : 0;
   if (error == 0 || (rc != e4write && rc != e4create)) return {};
   QString todo;
@@ -102,7 +126,7 @@ QString ErrorAdvice(int rc, CODE4* code) {
          QStringLiteral("): the change was not saved.\n\n") + todo;
 }
 
-int Check(Engine& engine, int rc, const char* call) {
+int Check(Engine& engine, int rc, const char* call, const DATA4* tb) {
   engine.Record(rc);
   if (rc < 0) {
     QString reason = SystemReason(engine.code);
@@ -110,7 +134,7 @@ int Check(Engine& engine, int rc, const char* call) {
     throw rt::VbError(rc, QLatin1String(call),
                       EngineCodeText(rc) + QStringLiteral(" (%1)").arg(rc) +
                           (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason))
-        .WithAdvice(ErrorAdvice(rc, engine.code));
+        .WithAdvice(ErrorAdvice(rc, engine.code, tb != nullptr ? engine.PathOf(tb) : QString()));
   }
   return rc;
 }
@@ -146,6 +170,7 @@ Table Table::Open(Engine& engine, const QString& path) {
   CODE4* c = engine.code;
   t.tb_ = c != nullptr ? d4open(c, QFile::encodeName(path).constData()) : nullptr;
   t.owned_ = t.tb_ != nullptr;
+  if (t.owned_) engine.paths[t.tb_] = path;
   if (t.tb_ == nullptr) {
     const int code = c != nullptr ? code4errorCode(c, 0) : e4parm;
     engine.Record(code);
@@ -162,6 +187,7 @@ Table Table::Borrow(DATA4* open) {
 
 void Table::Close() {
   // A released engine has closed its tables already.
+  if (owned_) engine_->paths.erase(tb_);
   if (owned_ && engine_->code != nullptr) engine_->Record(d4close(tb_));
   tb_ = nullptr;
   owned_ = false;
@@ -171,19 +197,19 @@ int LockCurrent(const Session& s, DATA4* tb) {
   const int rc = d4lock(tb, d4recNo(tb));
   s.engine().Record(rc);
   if (rc == r4locked) return rc;
-  return s.Check(rc, "d4lock");
+  return s.Check(rc, "d4lock", tb);
 }
 
 int FlushUnlock(const Session& s, DATA4* tb) {
   // A flush refused for a lock keeps the change for a retry; the unlock tries once
   // more and drops it when that fails too.
-  const int flushed = s.Check(d4flush(tb), "d4flush");
-  const int unlocked = s.Check(d4unlock(tb), "d4unlock");
+  const int flushed = s.Check(d4flush(tb), "d4flush", tb);
+  const int unlocked = s.Check(d4unlock(tb), "d4unlock", tb);
   return flushed == r4locked && unlocked == r4locked ? r4locked : 0;
 }
 
 Status AppendUnlock(const Session& s, DATA4* tb) {
-  const int rc = s.Check(d4appendUnlock(tb), "d4append");
+  const int rc = s.Check(d4appendUnlock(tb), "d4append", tb);
   if (rc == 0) return Status::Ok();
   return Status::Of(rc == r4locked ? Failure::kLocked : Failure::kNotStored);
 }
@@ -194,7 +220,7 @@ Status ChangeLockedIf(const Session& s, DATA4* tb, const std::function<bool()>& 
                       const std::function<void()>& change) {
   if (LockCurrent(s, tb) == r4locked) return Status::Of(Failure::kLocked);
   if (!unchanged()) {
-    s.Check(d4unlock(tb), "d4unlock");
+    s.Check(d4unlock(tb), "d4unlock", tb);
     return Status::Of(Failure::kChanged);
   }
   change();
@@ -207,12 +233,12 @@ Status ChangeLocked(const Session& s, DATA4* tb, const std::function<void()>& ch
 }
 
 Status HoldAppends(const Session& s, DATA4* tb) {
-  return s.Check(d4lockAppend(tb), "d4lockAppend") == 0 ? Status::Ok() : Status::Of(Failure::kLocked);
+  return s.Check(d4lockAppend(tb), "d4lockAppend", tb) == 0 ? Status::Ok() : Status::Of(Failure::kLocked);
 }
 
 Status ReleaseAppends(const Session& s, DATA4* tb) {
   // The unlock stores the rows of the hold not stored yet: when it fails, none of those is.
-  return s.Check(d4unlock(tb), "d4unlock") == 0 ? Status::Ok() : Status::Of(Failure::kNotStored);
+  return s.Check(d4unlock(tb), "d4unlock", tb) == 0 ? Status::Ok() : Status::Of(Failure::kNotStored);
 }
 
 Status AppendHeld(const Session& s, DATA4* tb, size_t count, const std::function<void(size_t)>& fill,
@@ -236,8 +262,8 @@ Status AppendHeld(const Session& s, DATA4* tb, size_t count, const std::function
   Status result;
   try {
     for (; added < count; ++added) {
-      s.Check(d4appendStartVB(tb, 0), "d4appendStartVB");
-      s.Check(d4blank(tb), "d4blank");
+      s.Check(d4appendStartVB(tb, 0), "d4appendStartVB", tb);
+      s.Check(d4blank(tb), "d4blank", tb);
       fill(added);
       if (result = AppendUnlock(s, tb); !result.ok()) break;
       if (added == 0) firstRecord = d4recNo(tb);
@@ -249,7 +275,7 @@ Status AppendHeld(const Session& s, DATA4* tb, size_t count, const std::function
   }
   const int failed = countStored();
   const int released = d4unlock(tb);
-  if (s.Check(failed != 0 ? failed : released, "d4unlock") != 0) return Status::Of(Failure::kNotStored);
+  if (s.Check(failed != 0 ? failed : released, "d4unlock", tb) != 0) return Status::Of(Failure::kNotStored);
   return result;
 }
 

@@ -7,11 +7,14 @@
 //
 // Engine calls made through a session record their code as the engine's last result;
 // Check turns a negative code into an error (rt::VbError, number = the code), which a
-// store's Guarded turns into a kError status. 50 (locked) is a result, never an error.
+// store's Guarded turns into a kError status; given the table the call worked on, the
+// advice of a damaged file names that file and its table. 50 (locked) is a result,
+// never an error.
 
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -26,12 +29,17 @@ namespace store {
 struct Engine {
   CODE4* code = nullptr;
   int16_t lastResult = -1;
+  // The paths of the tables open through Table::Open, by handle.
+  std::unordered_map<const DATA4*, QString> paths{};
   // Records a code, saturated to 16 bits.
   void Record(int rc);
+  // The path the table was opened at; empty when not known.
+  QString PathOf(const DATA4* tb) const;
 };
 
-// Records the code on the engine; throws for a negative one.
-int Check(Engine& engine, int rc, const char* call);
+// Records the code on the engine; throws for a negative one (`tb`: the table the call
+// worked on, named when one of its files is damaged).
+int Check(Engine& engine, int rc, const char* call, const DATA4* tb = nullptr);
 
 // Resolves the name of a database file in a folder (for instance to its spelling on
 // disk); null joins folder and name.
@@ -50,8 +58,8 @@ class Session {
   // The same engine on another folder.
   Session At(const QString& folder) const { return Session(*engine_, folder, resolve_); }
 
-  // Records the code; throws for a negative one.
-  int Check(int rc, const char* call) const;
+  // Records the code; throws for a negative one (`tb` as store::Check's).
+  int Check(int rc, const char* call, const DATA4* tb = nullptr) const;
 
  private:
   Engine* engine_;
@@ -104,9 +112,13 @@ QString SystemReason(CODE4* code);
 // What an engine error (e4data with its code4errorReason, e4index) found damaged and
 // what to do about it; empty for any other error.
 QString DamageText(int rc, int reason);
+// The file of the table at `tablePath` that such an error found damaged: the index
+// (.cdx), the memo file (.fpt) or the table file itself; empty for any other error.
+QString DamagedFile(int rc, int reason, const QString& tablePath);
 // What the user reads about an engine error that the user can act on (a write the
 // system refused, a damaged file): what happened and what to do; empty for any other.
-QString ErrorAdvice(int rc, CODE4* code);
+// A damaged file of the table at `tablePath` (when given) is named with its table.
+QString ErrorAdvice(int rc, CODE4* code, const QString& tablePath = {});
 // A table that did not open (the engine's code rc), as "Unable to open: " names it: the
 // path, then the system's reason (unless the file is simply missing) or else what is
 // damaged and what to do.

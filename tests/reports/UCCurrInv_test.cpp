@@ -426,12 +426,13 @@ namespace {
 
 // A table that does not open: its box, then a grid whose status says it is incomplete
 // (never "0 records"); without the transactions the products still show, their
-// figures empty.
+// figures marked as not computed.
 TEST_F(UCCurrInvTest, ATableThatDoesNotOpenLeavesTheGridMarkedIncomplete) {
+  const QString mark = QLatin1String(reports::kUncomputed);
   struct Case {
     const char* table;
     QStringList names, units;
-  } cases[] = {{"svltran.dbf", {"A", "B", "C"}, {"", "", ""}}, {"svlprod.dbf", {}, {}}};
+  } cases[] = {{"svltran.dbf", {"A", "B", "C"}, {mark, mark, mark}}, {"svlprod.dbf", {}, {}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.table);
     const QString path = gDB().DBPath() + QLatin1Char('/') + QLatin1String(k.table);

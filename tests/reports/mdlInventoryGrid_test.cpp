@@ -1,14 +1,20 @@
 #include "reports/mdlInventoryGrid.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <iterator>
 #include <vector>
 
 #include "database/SampleDatabase.h"
 #include "platform/runtime/App.h"
+#include "platform/ui/testing/FakeFileDialogs.h"
 #include "reports/mdlGrid.h"
 #include "reports/mdlTranGrid.h"
+#include "tests/platform/xbase/RawCdx.h"
 #include "tests/reports/ReportsTestSupport.h"
 
 namespace {
@@ -236,6 +242,102 @@ TEST_F(mdlInventoryGridTest, BulkAndPerProductFiguresAgreeOnAGeneratedDatabase) 
       }
     }
   }
+}
+
+// Writes over the root page of the tag of the index file.
+void ScribbleRootPage(const QString& cdx, const std::string& tag) {
+  QFile f(cdx);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  const QByteArray bytes = f.readAll();
+  const std::map<std::string, uint32_t> tags = rawcdx::TagHeaders(bytes.toStdString());
+  ASSERT_EQ(tags.count(tag), 1u);
+  uint32_t root = 0;
+  for (int i = 3; i >= 0; --i) root = root << 8 | static_cast<uint8_t>(bytes[tags.at(tag) + i]);
+  ASSERT_TRUE(f.seek(root));
+  ASSERT_EQ(f.write(QByteArray(512, '\x5A')), 512);
+}
+
+// The transactions' index with the root page of its prodid tag scribbled over: each view
+// tells it once, naming the table and the file, and shows its rows; the figures that
+// could not be worked out, and the totals of their column, show the mark, and so does
+// the export. The one pass reads no tag: its figures are whole.
+TEST_F(mdlInventoryGridTest, DamagedProductTagIsToldOncePerViewAndItsFiguresMarked) {
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 3; ++i) {
+    ids.push_back(AddProd(QStringLiteral("P%1").arg(i), QStringLiteral("N%1").arg(i), "4"));
+    AddTran(ids.back(), 2, "5", "1");
+  }
+  const QString table = gDB().TranTable();
+  const QString cdx = QString(table).replace(QStringLiteral(".dbf"), QStringLiteral(".cdx"));
+  gDB().CloseDB();
+  ScribbleRootPage(cdx, "PRODID");
+  ASSERT_TRUE(gDB().OpenDB(QFileInfo(table).absolutePath()));
+  const QString told = QStringLiteral("A file of the database is damaged: ") + QDir::toNativeSeparators(cdx) +
+                       QStringLiteral(", of the table svltran. The table's index file (.cdx) is damaged.");
+  const QString mark = QLatin1String(reports::kUncomputed);
+  clsRptDef inv = Def(InvRecord(0, 0, QStringLiteral("1001~1014~1011")));
+  clsRptDef tran = Def(QStringLiteral("2^T^2001~2005^0~%1~-1~-1~0~~^True~1~True~2~0").arg(ids[0]));
+  const QString five = QStringLiteral("5");
+  const struct {
+    const char* view;
+    std::function<void()> fill;
+    bool told;
+    int rows;                // data rows shown
+    QStringList physical;    // the rows' physical units as shown; empty: not an inventory view
+    bool totalMarked = false;
+  } cases[] = {
+      {"inventory, one pass", [&] { reports::LoadInventoryGrid(grd, inv, -1, reports::StatsPath::Bulk); }, false, 3,
+       {five, five, five}},
+      // A single row's reload leaves the totals to its pane.
+      {"a reloaded row", [&] { reports::ReloadInvRow(grd, inv, 2, ids[1]); }, true, 3, {five, mark, five}},
+      {"inventory, product by product", [&] { reports::LoadInventoryGrid(grd, inv, -1, reports::StatsPath::PerProduct); },
+       true, 3, {mark, mark, mark}, true},
+      {"inventory, as chosen", [&] { reports::LoadInventoryGrid(grd, inv, -1); }, true, 3, {mark, mark, mark}, true},
+      {"transactions of a product", [&] { reports::LoadTranGrid(grd, tran, -1); }, true, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    if (c.told) prompts->ExpectContaining(told);
+    c.fill();
+    EXPECT_EQ(prompts->Pending(), 0);
+    if (c.told && !prompts->Shown().empty()) {
+      EXPECT_TRUE(prompts->Last().text.contains(QStringLiteral("Re-index the table")));
+    }
+    EXPECT_EQ(static_cast<int>(rpttest::RowIds(grd).size()), c.rows);
+    if (c.physical.isEmpty()) continue;
+    for (int r = 1; r <= c.rows; ++r) {
+      EXPECT_EQ(grd.Cell(ctl::flexcpTextDisplay, r, 2).toString(), c.physical[r - 1]) << r;
+      EXPECT_EQ(grd.CellValue(r, 3).toDouble(), 4.0) << "re-order level, row " << r;
+    }
+    ASSERT_TRUE(reports::GridHasTotalsRow(grd));
+    EXPECT_EQ(grd.TextMatrix(grd.Rows() - 1, 2) == mark, c.totalMarked) << "total";
+  }
+
+  // The products' index damaged as well: a transaction whose product cannot be read is
+  // not shown, told once for them all.
+  const QString products = QString(gDB().ProductsTable()).replace(QStringLiteral(".dbf"), QStringLiteral(".cdx"));
+  gDB().CloseDB();
+  ScribbleRootPage(products, "ROWID");
+  ASSERT_TRUE(gDB().OpenDB(QFileInfo(table).absolutePath()));
+  prompts->ExpectContaining(QDir::toNativeSeparators(products) + QStringLiteral(", of the table svlprod."));
+  clsRptDef all = Def(QStringLiteral("2^T^2001~2005^0~-1~-1~-1~0~~^True~1~True~2~0"));
+  reports::LoadTranGrid(grd, all, -1);
+  EXPECT_EQ(prompts->Pending(), 0);
+
+  // The export writes the mark where the grid shows it.
+  reports::LoadInventoryGrid(grd, inv, -1, reports::StatsPath::Bulk);
+  prompts->ExpectContaining(told);
+  reports::LoadInventoryGrid(grd, inv, -1, reports::StatsPath::PerProduct);
+  ui::test::ScopedFakeFileDialogs dialogs;
+  const QString csv = testenv::NewTempDir() + QStringLiteral("/out.csv");
+  dialogs->Choose(csv);
+  prompts->ExpectContaining(QStringLiteral("has been saved"), ui::vbNo);
+  gSystem().SaveGrid(grd, 0, 1, grd.Rows() - 1, 2);
+  QFile f(csv);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  ASSERT_GE(lines.size(), 5);
+  for (int r = 1; r <= 4; ++r) EXPECT_TRUE(lines[r].endsWith(",\"(cannot be computed)\"\r")) << lines[r].toStdString();
 }
 
 // While a load lets events run, a second load does nothing, and a grid that goes away
