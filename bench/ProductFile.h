@@ -1,7 +1,7 @@
 #pragma once
-// The product CSV file of the import benchmarks: the heading row and `rows` rows of 17
-// columns with quoted commas, inch marks and empty cells. Exits the process when the
-// file cannot be written.
+// The product CSV file of the import benchmarks: the heading row and rows 0, every,
+// 2 x every, ... below `rows`, of 17 columns with quoted commas, inch marks and empty
+// cells (row i always reads the same). Exits the process when the file cannot be written.
 
 #include <QFile>
 #include <QString>
@@ -12,14 +12,14 @@
 
 namespace benchfiles {
 
-inline void WriteProductFile(const QString& path, int rows) {
+inline void WriteProductFile(const QString& path, int rows, int every = 1) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly)) {
     std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
     std::exit(1);
   }
   f.write((productcsv::HeadingRow() + QStringLiteral("\r\n")).toUtf8());
-  for (int i = 0; i < rows; ++i) {
+  for (int i = 0; i < rows; i += every) {
     const QString row = QStringLiteral(
                             "Product %1 %2,PN-%3,Aisle %4 Bin %5,Group %6,%7,%8,%9,%10 days,"
                             "\"Maker %11, Inc.\",Vendor %12,%13.25,%14.99,\"Size %15\"\"\",,Custom %16,,"

@@ -1,4 +1,4 @@
-// import_window_bench <products|updates|transactions|export|large|cancel> [rows] [preview]
+// import_window_bench <products|updates|mixed|transactions|export|large|cancel> [rows] [preview]
 // Runs an import or the export the way a user does, in a fresh process: the main window
 // shown, the command's menu item triggered, the dialogs worked through their named
 // controls (the modal-runner, prompt and file-dialog seams stand in for the user), and
@@ -8,6 +8,8 @@
 //                 clicked -> preview shown, Continue clicked -> closing message.
 //   updates       as products, then the same file imported again and timed: every row
 //                 updates the product it added.
+//   mixed         every other row imported first, then the whole file timed: new rows
+//                 and updates alternate.
 //   transactions  100,000 Receives of the products of a copy of the generated database
 //                 (bench/BenchDatabase.h; STOVREL_BENCH_DB keeps it between runs), timed
 //                 as products.
@@ -54,7 +56,7 @@
 
 namespace {
 
-enum class Mode { kProducts, kUpdates, kTransactions, kExport, kLarge, kCancel };
+enum class Mode { kProducts, kUpdates, kMixed, kTransactions, kExport, kLarge, kCancel };
 
 QTemporaryDir& WorkDir() {
   static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/import-window-bench-XXXXXX"));
@@ -101,9 +103,9 @@ void WriteFile(const QString& path, const QByteArray& heading, int rows, const s
   for (int i = 0; i < rows; ++i) f.write(row(i).toUtf8());
 }
 
-QString ProductFile(int rows) {
-  const QString file = WorkDir().filePath(QStringLiteral("products.csv"));
-  benchfiles::WriteProductFile(file, rows);
+QString ProductFile(int rows, int every = 1) {
+  const QString file = WorkDir().filePath(every == 1 ? QStringLiteral("products.csv") : QStringLiteral("some.csv"));
+  benchfiles::WriteProductFile(file, rows, every);
   return file;
 }
 
@@ -154,8 +156,9 @@ class User : public ui::ModalRunner, public ui::Prompts, public QObject {
   Clock click;  // started by the click that leads to what is timed next
   bool done = false;
 
-  // For the command run once more.
-  void Again() {
+  // For the command run once more, on `file` when given.
+  void Again(const QString& file = {}) {
+    if (!file.isEmpty()) file_ = file;
     done = false;
     importDialogs_ = 0;
   }
@@ -239,10 +242,10 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-  const QStringList names{"products", "updates", "transactions", "export", "large", "cancel"};
+  const QStringList names{"products", "updates", "mixed", "transactions", "export", "large", "cancel"};
   if (!names.contains(which)) {
     std::fprintf(stderr,
-                 "usage: import_window_bench <products|updates|transactions|export|large|cancel> [rows] [preview]\n");
+                 "usage: import_window_bench <products|updates|mixed|transactions|export|large|cancel> [rows] [preview]\n");
     return 2;
   }
   const auto mode = static_cast<Mode>(names.indexOf(which));
@@ -252,13 +255,14 @@ int main(int argc, char** argv) {
   qputenv("STOVREL_REGISTRY_DIR", benchdb::TempDir("/import-window-bench-reg-XXXXXX").toLocal8Bit());
   QApplication app(argc, argv);
 
-  QString file;
+  QString file, first;
   const char* item = nullptr;
-  if (mode == Mode::kProducts || mode == Mode::kUpdates) {
+  if (mode == Mode::kProducts || mode == Mode::kUpdates || mode == Mode::kMixed) {
     const QString folder = WorkDir().filePath(QStringLiteral("new"));
     QDir().mkpath(folder);
     if (!gDB().NewDB(folder)) benchdb::Die(QStringLiteral("new database"));
     file = ProductFile(rows);
+    if (mode == Mode::kMixed) first = ProductFile(rows, 2);
     item = "mnuProductsImportProducts";
   } else if (mode == Mode::kExport) {
     const QString folder = WorkDir().filePath(QStringLiteral("export-db"));
@@ -275,7 +279,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%s: %d rows\n", qPrintable(which), rows);
 
-  User user(mode, file, argc > 3 && QLatin1String(argv[3]) == QLatin1String("preview"));
+  User user(mode, first.isEmpty() ? file : first, argc > 3 && QLatin1String(argv[3]) == QLatin1String("preview"));
   ui::SetModalRunner(&user);
   ui::SetPrompts(&user);
   ui::test::ScopedFakeFileDialogs files;
@@ -290,12 +294,12 @@ int main(int argc, char** argv) {
   auto* action = main.findChild<QAction*>(QLatin1String(item));
   if (action == nullptr) benchdb::Die(QStringLiteral("menu item ") + QLatin1String(item));
 
-  if (mode == Mode::kUpdates) {
+  if (mode == Mode::kUpdates || mode == Mode::kMixed) {
     action->trigger();
     QApplication::processEvents();
     if (!user.done) benchdb::Die(QStringLiteral("the first import ended without its closing message"));
-    user.Again();
-    std::printf("updates: the same file again\n");
+    user.Again(file);
+    std::printf(mode == Mode::kUpdates ? "updates: the same file again\n" : "mixed: the whole file, every other row new\n");
   }
   if (mode == Mode::kExport) user.click.Start();
   action->trigger();

@@ -26,17 +26,12 @@ store::Status ExchangeTables::ReadAppended(store::ProductKeys& keys) {
 store::Status ExchangeTables::LoadProduct(clsProd& p, int32_t id) {
   const store::Result<store::ProductRecord> row = store::Products(db_.Session()).Get(id, prod_.get());
   if (row.ok()) p.Take(id, row.value);
-  if (!row.status.is(store::Failure::kNotFound)) dbaccess::Report(row.status, "clsProd_LoadProduct");
   return row.status;
 }
 
-store::Status ExchangeTables::UpdateKnown(const clsProd& p, store::ProductKeys& keys) {
-  const store::Status status = store::Products(db_.Session())
-                                   .UpdateKnown(p.nProdId, p.Record(), keys, p.loaded ? &*p.loaded : nullptr, prod_.get());
-  if (!status.is(store::Failure::kChanged) && !status.is(store::Failure::kNotFound)) {
-    dbaccess::Report(status, "clsProd_SaveProduct", clsProd::LockedText());
-  }
-  return status;
+store::Status ExchangeTables::UpdateKnown(const clsProd& p, store::ProductKeys& keys, bool held) {
+  return store::Products(db_.Session())
+      .UpdateKnown(p.nProdId, p.Record(), keys, p.loaded ? &*p.loaded : nullptr, prod_.get(), held);
 }
 
 size_t ExchangeTables::AddProducts(std::vector<clsProd>& products) {

@@ -34,13 +34,13 @@ class ExchangeTables {
   // Takes the visible products appended since the last call into `keys` (every one on
   // the first); a failure is not reported.
   store::Status ReadAppended(store::ProductKeys& keys);
-  // Reads the product into the record as clsProd::LoadProduct does; kNotFound (not
-  // reported) when its row is no longer there, another failure reported.
+  // Reads the product into the record as clsProd::LoadProduct does; kNotFound when its
+  // row is no longer there. A failure is not reported.
   store::Status LoadProduct(clsProd& p, int32_t id);
   // Rewrites the product p.nProdId as store::Products::UpdateKnown does (compared with
-  // p.loaded when the record was loaded). A failure other than kChanged and kNotFound
-  // is reported, a locked row as clsProd::SaveProduct reports it.
-  store::Status UpdateKnown(const clsProd& p, store::ProductKeys& keys);
+  // p.loaded when the record was loaded), a hold of the appends kept when `held`. A
+  // failure is not reported.
+  store::Status UpdateKnown(const clsProd& p, store::ProductKeys& keys, bool held);
   // Adds new products with their beginning inventories as clsProd::AddProducts does (no
   // hold of the append locks left); a table locked by another user is not reported
   // (LastSaveFailure says so).

@@ -31,8 +31,9 @@ void ImportProductsHelper();
 // written only while the stored row is still the one the run read
 // (store::Products::UpdateKnown); another copy's hide, rename or delete makes the run
 // take the stored row in and match the row again. New products wait in memory and are
-// added together (clsProd::AddProducts) before events run, every 256 rows, before a row
-// updates an existing product, and at the end. Their Receives are stored first, then
+// added together (clsProd::AddProducts) before events run, every 256 rows, before a box
+// and at the end; the rows between, updates included, run under one hold of the append
+// locks, read from other copies once per hold. Their Receives are stored first, then
 // the products, under the products' append lock, so a product is never stored without
 // its Receive; an orphan Receive is deleted by the next import, under the same lock.
 bool ImportProductsFromFile(const CsvFile& file, const QStringList& headings, int32_t& count,

@@ -145,6 +145,7 @@ bool ReadRow(const CsvRow& row, const std::vector<Col>& cols, const rt::LocaleIn
 // the run's new products, added together. The rows other users appended are read each
 // time the run takes the append locks, so none is appended between that read and the
 // run's own appends: a part number another user added is updated, not added again.
+// Existing products are rewritten under the hold as well, which goes on.
 class RunProducts {
  public:
   RunProducts(ExchangeTables& tables, clsDB& db) : tables_(tables), db_(db) {}
@@ -184,8 +185,8 @@ class RunProducts {
   // or, for a row without one, with the row's name; -1 (a new product) otherwise. A
   // product of the run not added yet is added first (0 when that failed, or when the
   // products could not be read). A part number no product has that is the export's
-  // stand-in for a product without one ("G" and its id) is that product: the row
-  // leaves it without a part number.
+  // stand-in for a product without one ("G" and its id) is that product when the row
+  // has its name too: the row leaves it without a part number.
   int32_t Matching(clsProd& p) {
     const bool byPartNo = !p.sPartNo.trimmed().isEmpty();
     const store::SearchType by = byPartNo ? store::SearchType::kPartNo : store::SearchType::kName;
@@ -198,15 +199,12 @@ class RunProducts {
     if (id != -1 || !byPartNo) return id;
     static const QRegularExpression standIn(QStringLiteral("^G(\\d{1,9})$"));
     const QRegularExpressionMatch m = standIn.match(text);
-    if (m.hasMatch() && known_.WithoutPartNo(m.captured(1).toInt())) {
+    if (m.hasMatch() && known_.WithoutPartNo(m.captured(1).toInt(), p.sProdName)) {
       id = m.captured(1).toInt();
       p.sPartNo.clear();
     }
     return id;
   }
-
-  // A product no longer stored.
-  void Forget(int32_t id) { known_.Remove(id); }
 
   // A new product of the row, added with the others at the next Add.
   void Later(const clsProd& p, int32_t line) {
@@ -215,13 +213,28 @@ class RunProducts {
     lines_.push_back(line);
   }
 
+  // Reads the existing product of the row into it: kNotFound when it is no longer stored
+  // (forgotten), another failure reported.
+  store::Status Load(clsProd& p, int32_t id) {
+    const store::Status read = tables_.LoadProduct(p, id);
+    if (read.is(store::Failure::kNotFound)) {
+      known_.Remove(id);
+    } else if (!read.ok()) {
+      Report(read, "clsProd_LoadProduct");
+    }
+    return read;
+  }
+
   // Rewrites the existing product of the row, unless another user changed it since the
   // run read it (kChanged, kNotFound: the run now knows it as stored). Another failure
-  // has been reported.
+  // is reported.
   store::Status Update(const clsProd& p) {
-    const store::Status status = tables_.UpdateKnown(p, known_);
+    const store::Status status = tables_.UpdateKnown(p, known_, held_);
     if (status.ok()) known_.Set(p.nProdId, p.sPartNo, p.sProdName, p.bHide);
-    db_.NoteSave(status.failure);
+    if (!status.ok() && !status.is(store::Failure::kChanged) && !status.is(store::Failure::kNotFound)) {
+      Report(status, "clsProd_SaveProduct", clsProd::LockedText());
+    }
+    db_.NoteSave(status.failure);  // after the adds of Report, for the closing message
     return status;
   }
 
@@ -244,6 +257,13 @@ class RunProducts {
   int32_t Stopped() const { return stopped_; }
 
  private:
+  // A box is shown with the locks given up, the new products of the rows before added.
+  void Report(const store::Status& status, const char* label, const QString& lockedMessage = {}) {
+    Add();
+    Release();
+    dbaccess::Report(status, label, lockedMessage);
+  }
+
   // The id under which a product not added yet is found: below -1.
   static int32_t Pending(size_t i) { return -2 - static_cast<int32_t>(i); }
 
@@ -319,15 +339,12 @@ bool ImportProductsFromFile(const CsvFile& file, const QStringList& headings, in
         }
         // A short row changes only the fields it has cells for: the missing ones keep
         // what the product holds. An existing product keeps its stock: no beginning
-        // inventory for it. The locks are given up before the product is read or written.
+        // inventory for it. It is read and written with the locks as they are.
         const bool noPartNo = p.sPartNo.isEmpty();
-        if (id == 0 || !products.Add() || !products.Release()) break;
+        if (id == 0) break;
         if (row.Count() < columns) {
-          const store::Status read = tables.LoadProduct(p, id);
-          if (read.is(store::Failure::kNotFound)) {
-            products.Forget(id);
-            continue;
-          }
+          const store::Status read = products.Load(p, id);
+          if (read.is(store::Failure::kNotFound)) continue;
           if (!read.ok() || !ReadRow(row, cols, loc, lists, p)) break;
         }
         if (noPartNo) p.sPartNo.clear();

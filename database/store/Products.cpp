@@ -113,9 +113,9 @@ void ProductKeys::Remove(int32_t id) {
   of_.erase(at);
 }
 
-bool ProductKeys::WithoutPartNo(int32_t id) const {
+bool ProductKeys::WithoutPartNo(int32_t id, const QString& name) const {
   const auto at = of_.find(id);
-  return at != of_.end() && !at->second.partNo;
+  return at != of_.end() && !at->second.partNo && at->second.name == Products::PartNoKey(name);
 }
 
 void ProductKeys::SetKeys(int32_t id, Keys keys) {
@@ -274,7 +274,7 @@ Status Products::Update(int32_t id, const ProductRecord& row, DATA4* open, Produ
 }
 
 Status Products::UpdateKnown(int32_t id, const ProductRecord& row, ProductKeys& keys, const ProductRecord* loaded,
-                             DATA4* open) const {
+                             DATA4* open, bool keepLocks) const {
   return Guarded<Status>([&]() -> Status {
     Table tb(session_, open, kFile);
     if (!tb.ok()) return tb.failure();
@@ -296,7 +296,7 @@ Status Products::UpdateKnown(int32_t id, const ProductRecord& row, ProductKeys& 
       return false;
     };
     return UnlockedOnError(tb.get(), [&] {
-      return ChangeLockedIf(session_, tb.get(), known, [&] { WriteFields(session_, f, row); });
+      return ChangeLockedIf(session_, tb.get(), known, [&] { WriteFields(session_, f, row); }, keepLocks);
     });
   });
 }

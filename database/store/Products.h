@@ -77,8 +77,9 @@ class ProductKeys {
   // found by neither); replaces what the id had.
   void Set(int32_t id, const QString& partNo, const QString& name, bool hidden);
   void Remove(int32_t id);
-  // True for a visible product known to have no part number.
-  bool WithoutPartNo(int32_t id) const;
+  // True for a visible product known to have no part number whose name a look-up of
+  // `name` finds.
+  bool WithoutPartNo(int32_t id, const QString& name) const;
 
  private:
   friend class Products;
@@ -150,9 +151,10 @@ class Products {
   // the visible product `keys` knows under the id, with the part number and name read
   // (and, with `loaded`, equals it): else nothing is written, `keys` takes the stored
   // row in (a hidden or deleted one leaves it) and the result is kChanged (kNotFound
-  // for a row no longer there).
+  // for a row no longer there). With `keepLocks` the locks stay as ChangeLockedIf keeps
+  // them: a hold of the appends goes on.
   Status UpdateKnown(int32_t id, const ProductRecord& row, ProductKeys& keys, const ProductRecord* loaded = nullptr,
-                     DATA4* open = nullptr) const;
+                     DATA4* open = nullptr, bool keepLocks = false) const;
   // Rewrites the row of the id under its lock. With `loaded` (the row as the caller read
   // it): kChanged when the stored row, once locked, differs from it; after the write
   // `loaded` holds the row as now stored.

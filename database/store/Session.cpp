@@ -217,13 +217,15 @@ Status AppendUnlock(const Session& s, DATA4* tb) {
 void DropLocks(DATA4* tb) { d4unlock(tb); }
 
 Status ChangeLockedIf(const Session& s, DATA4* tb, const std::function<bool()>& unchanged,
-                      const std::function<void()>& change) {
+                      const std::function<void()>& change, bool keepLocks) {
   if (LockCurrent(s, tb) == r4locked) return Status::Of(Failure::kLocked);
   if (!unchanged()) {
-    s.Check(d4unlock(tb), "d4unlock", tb);
+    if (!keepLocks) s.Check(d4unlock(tb), "d4unlock", tb);
     return Status::Of(Failure::kChanged);
   }
   change();
+  // A flush refused for a lock is tried once more by the unlock.
+  if (keepLocks && s.Check(d4flush(tb), "d4flush", tb) == 0) return Status::Ok();
   if (FlushUnlock(s, tb) == r4locked) return Status::Of(Failure::kLocked);
   return Status::Ok();
 }

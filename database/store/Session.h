@@ -167,9 +167,11 @@ auto UnlockedOnError(DATA4* tb, Write write) -> decltype(write()) {
 }
 
 // Locks the current record and, when `unchanged` holds for the record as locked (read
-// again), runs `change`, flushes and unlocks; else unlocks and gives kChanged.
+// again), runs `change`, flushes and unlocks; else unlocks and gives kChanged. With
+// `keepLocks` a flushed change, or kChanged, leaves every lock, a hold of the appends
+// (HoldAppends) included, to the table's next unlock (ReleaseAppends).
 Status ChangeLockedIf(const Session& s, DATA4* tb, const std::function<bool()>& unchanged,
-                      const std::function<void()>& change);
+                      const std::function<void()>& change, bool keepLocks = false);
 
 // Locks the current record, runs `change`, flushes and unlocks. kLocked when another
 // user holds the record or the change was dropped for a lock.

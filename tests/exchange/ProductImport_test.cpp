@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "platform/runtime/Collection.h"
 
@@ -66,6 +67,7 @@ TEST_F(ProductImportTest, RowsMatchByPartNumberElseByName) {
   AddProduct(QStringLiteral("DUP"), QStringLiteral("Twin one"));
   AddProduct(QStringLiteral("DUP"), QStringLiteral("Twin two"));
   const int32_t gamma = AddProduct(QString(), QStringLiteral("Gamma"));
+  const int32_t stapler = AddProduct(QString(), QStringLiteral("Stapler"));
   EXPECT_EQ(Import("PRODUCTNAME,PARTNUMBER\n"
                    "Alpha renamed, ab-1 \n"    // part number in another case: updates Alpha
                    "BETA,\n"                   // no part number, name in another case: updates Beta
@@ -81,21 +83,28 @@ TEST_F(ProductImportTest, RowsMatchByPartNumberElseByName) {
                    "Padded,\" LP-1\"\n"        // a part number with a blank before it is never found:
                    "Padded again,\" LP-1\"\n" +  // new, both
                    // The export's stand-in for a product without a part number updates
-                   // it, which stays without; for one that has a part number it is new.
-                   QStringLiteral("Gamma again,g%1\nAlpha twin,G%2\n").arg(gamma).arg(ab1).toUtf8()),
-            15);
+                   // it when the row has its name too (Gamma also names the product
+                   // beside it): it stays without. Under another name, or for a product
+                   // that has a part number, it is the row's own: a new product.
+                   QStringLiteral("gamma ,g%1\nGarden hose 30m,G%3\nAlpha twin,G%2\n")
+                       .arg(gamma)
+                       .arg(ab1)
+                       .arg(stapler)
+                       .toUtf8()),
+            16);
   EXPECT_EQ(Product(ab1).sProdName, QStringLiteral("Alpha renamed"));
   EXPECT_EQ(Product(ab1).sPartNo, QStringLiteral("ab-1"));
   EXPECT_EQ(Product(beta).sProdName, QStringLiteral("BETA"));
   EXPECT_EQ(Product(beta).sPartNo, QString());  // the row's empty part number is written
   EXPECT_EQ(Product(gamma).sPartNo, QString());
-  EXPECT_EQ(Product(gamma).sProdName, QStringLiteral("Gamma again"));
+  EXPECT_EQ(Product(gamma).sProdName, QStringLiteral("gamma"));
   QStringList names;
   for (const clsProd& p : Products()) names << p.sProdName + QLatin1Char('|') + p.sPartNo;
-  EXPECT_THAT(names, ::testing::UnorderedElementsAre("Alpha renamed|ab-1", "BETA|", "Gamma again|", "Gamma|NEW-9",
-                                                     "Hidden again|HID-1", "Twin one|DUP", "Twin two|DUP",
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("Alpha renamed|ab-1", "BETA|", "gamma|", "Gamma|NEW-9",
+                                                     "Stapler|", "Hidden again|HID-1", "Twin one|DUP", "Twin two|DUP",
                                                      "Twin three|DUP", "Fresh updated|F-1", "EPSILON RENAMED|",
                                                      "Epsilon|", "Padded|LP-1", "Padded again|LP-1",
+                                                     QStringLiteral("Garden hose 30m|G%1").arg(stapler),
                                                      QStringLiteral("Alpha twin|G%1").arg(ab1)));
 }
 
@@ -508,6 +517,56 @@ TEST_F(ProductImportTest, TwoCopiesImportingAtOnceStoreEachProductOnceWithItsSto
   for (const auto& [partNo, stocks] : stockOf) {
     EXPECT_EQ(received[partNo], *stocks.rbegin() > 0 ? 1 : 0) << partNo.toStdString();
   }
+}
+
+// The other user that looks, at each write of the products table, whether it could
+// append; the runs of writes it could, each counted once; whether the last write was such.
+dbtest::OtherUser* gLooker = nullptr;
+int gUnheldRuns = 0;
+bool gInUnheldRun = false;
+
+// New rows and rows of existing products alternating: the existing products are
+// rewritten under the run's hold of the append locks, which goes on to the next new row
+// (no other user appends in between). Only a row that follows a break for the events
+// may be written without it, before a new row takes the hold again.
+TEST_F(ProductImportTest, RowsOfExistingProductsAmongNewOnesKeepTheHold) {
+  constexpr int kPairs = 60;
+  QByteArray existing = "PRODUCTNAME,PARTNUMBER,LEADTIME\n", mixed = existing;
+  for (int r = 0; r < kPairs; ++r) {
+    existing += QStringLiteral("Old %1,O-%1,1 day\n").arg(r).toUtf8();
+    mixed += QStringLiteral("New %1,N-%1,3 days\nOld %1,O-%1,2 days\n").arg(r).toUtf8();
+  }
+  ASSERT_EQ(Import(existing), kPairs);
+  dbtest::OtherUser looker(gDB().ProductsTable());
+  gLooker = &looker;
+  gUnheldRuns = 0;
+  gInUnheldRun = false;
+  int breaks = 0;
+  QTimer events;
+  events.setInterval(0);
+  QObject::connect(&events, &QTimer::timeout, [&] {
+    ++breaks;
+    gInUnheldRun = false;
+  });
+  events.start();
+  xb::writeHook = [](const std::string& path) {
+    if (gLooker == nullptr || !path.ends_with("svlprod.dbf")) return;
+    dbtest::OtherUser* looking = std::exchange(gLooker, nullptr);  // its own writes are not looked at
+    const bool unheld = looking->CanHoldAppends();
+    gLooker = looking;
+    if (unheld && !gInUnheldRun) ++gUnheldRuns;
+    gInUnheldRun = unheld;
+  };
+  const int32_t imported = Import(mixed);
+  xb::writeHook = nullptr;
+  gLooker = nullptr;
+  events.stop();
+  EXPECT_EQ(imported, 2 * kPairs);
+  EXPECT_LE(gUnheldRuns, breaks);
+  std::map<QString, int> leadTimes;
+  for (const clsProd& p : Products()) ++leadTimes[p.sPartNo.left(1) + u' ' + p.sLeadTime];
+  EXPECT_THAT(leadTimes, ::testing::UnorderedElementsAre(::testing::Pair("O 2 days", kPairs),
+                                                         ::testing::Pair("N 3 days", kPairs)));
 }
 
 // While an import or the export runs, none of the three commands starts (no dialog).
