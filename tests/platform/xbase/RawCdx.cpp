@@ -86,6 +86,12 @@ void Tag::Collect(uint32_t off, const Entry* lo, const Entry* hi, int depth, std
     return;
   }
   for (size_t i = 0; i < p->children.size(); ++i) {
+    // Each parent's entry is its child's greatest entry: other programs check it on
+    // every descent and stop where it is not.
+    const Page* child = Read(p->children[i], problem);
+    if (child && (child->entries.empty() || child->entries.back() != p->entries[i])) {
+      *problem += " separator " + std::to_string(i) + " of page " + std::to_string(off) + " is not its child's last entry;";
+    }
     const Entry* childLo = i ? &p->entries[i - 1] : lo;
     const Entry* childHi = i + 1 < p->children.size() ? &p->entries[i] : hi;
     if (childLo && hi && !(*childLo < *hi)) break;
@@ -135,10 +141,8 @@ bool Tag::Check(uint32_t off, size_t depth, std::vector<std::vector<uint32_t>>* 
   for (size_t i = 0; i < p->children.size(); ++i) {
     Entry childLast;
     if (!Check(p->children[i], depth + 1, levels, &childLast, problem)) return false;
-    // Removals leave a separator greater than its child's last entry, as other
-    // programs do; one below it hides entries from a descent.
-    if (p->entries[i] < childLast) {
-      *problem += " separator " + std::to_string(i) + " of page " + std::to_string(off) + " is below its child's last entry;";
+    if (p->entries[i] != childLast) {
+      *problem += " separator " + std::to_string(i) + " of page " + std::to_string(off) + " is not its child's last entry;";
     }
   }
   if (!p->entries.empty()) *last = p->entries.back();

@@ -18,11 +18,12 @@ class Tag {
   // The tag with its header at `header`; numeric keys filled with 0x00, others with blanks.
   Tag(const std::string& bytes, uint32_t header, bool numeric);
 
-  // The entries a descent by the separators finds, in order.
+  // The entries a descent by the separators finds, in order; a separator that is not
+  // its child's last entry is a problem, as it is to other programs.
   std::vector<Entry> Found(std::string* problem);
   // The entries of a walk from the first leaf along the right links.
   std::vector<Entry> Walk(std::string* problem);
-  // "" when the tree is whole: pages in order, separators at least their child's greatest entry,
+  // "" when the tree is whole: pages in order, separators their child's greatest entry,
   // leaves at one depth, sibling links matching the order.
   std::string Whole();
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <random>
@@ -179,6 +180,71 @@ TEST(EnginePeer, TheOtherEngineReadsAndWritesBesideOurWrites) {
     const std::string ours = xbtest::TagsMissRows(path, true) + OurCheck(path);
     EXPECT_TRUE(ours.empty()) << "our reading after " << what << " and the other engine's writes: " << Cut(ours);
   }
+}
+
+// Our saves and the other engine's writes at the same time on one table: two processes
+// of ours (key changes and deletes; appends, single and held) with the program's lock
+// settings, while the other engine's writer runs again and again. A busy lock is tried
+// again, as the program's caller would; nothing else may fail on either side, and every
+// tag is whole after. Fixed counts of operations.
+TEST(EnginePeer, OurSavesBesideTheOtherEnginesWritesInALoop) {
+  XBPEER_OR_SKIP();
+  const dbschema::Table& table = *dbschema::FindTable("svltran");
+  const std::string dir = xbtest::NewDir(), path = dir + "/svltran.dbf";
+  xbtest::WriteFiles(dir, Made(table));
+  // STOVREL_STRESS_ROUNDS multiplies both for a longer run.
+  const char* env = std::getenv("STOVREL_STRESS_ROUNDS");
+  const int rounds = std::max(1, env ? std::atoi(env) : 1), kOps = 300 * rounds, kPeerRuns = 30 * rounds;
+  // Exit 0, or 10 + the kind of operation that failed with something but a busy lock.
+  const auto saver = [&](bool appends) {
+    return xbtest::Spawn([&, appends] {
+      Engine e(10, 100);
+      std::mt19937 rng(appends ? 11 : 12);
+      for (int i = 0; i < kOps; ++i) {
+        DATA4* d = d4open(e, path.c_str());
+        if (d == nullptr) return 2;
+        int rc = 0, kind = 0;
+        const unsigned pick = rng() % 4;
+        if (appends && pick == 0) {
+          kind = 1;
+          rc = d4lockAppend(d);
+          for (int k = 0; rc == 0 && k < 20; ++k) rc = FillRow(d, table, 7000000 + i * 20 + k, rng) | d4appendUnlock(d);
+          if (rc == 0) rc = d4unlock(d);
+        } else if (appends) {
+          kind = 2;
+          rc = FillRow(d, table, 6000000 + i, rng) | d4appendUnlock(d);
+        } else {
+          const long n = 1 + static_cast<long>(rng() % kRows);
+          kind = pick == 0 ? 3 : 4;
+          rc = d4go(d, n) | d4lock(d, n);
+          if (rc == 0 && !d4deleted(d)) {
+            rc = pick == 0 ? d4delete(d) : Assign(d4field(d, pick == 1 ? "prodid" : pick == 2 ? "trandate" : "trantype"),
+                                                  pick == 2 ? 'D' : 'N', rng);
+            if (rc == 0) rc = d4flush(d);
+          }
+          d4unlock(d);
+        }
+        const int closed = d4close(d);
+        if (rc != 0 && rc != r4locked) return 10 + kind;
+        if (closed != 0 && closed != r4locked) return 20 + kind;
+      }
+      return 0;
+    });
+  };
+  const pid_t changes = saver(false), appends = saver(true);
+  for (int run = 0; run < kPeerRuns; ++run) {
+    const xbpeer::Outcome o = xbpeer::Run(dir, "xb-ops", {"svltran", std::to_string(run + 1)});
+    EXPECT_TRUE(o.exit == 0 && o.output.find("peer ok") != std::string::npos)
+        << "run " << run << " exited " << o.exit << ":\n" << Cut(o.output);
+  }
+  EXPECT_EQ(xbtest::Wait(changes), 0) << "our key changes and deletes";
+  EXPECT_EQ(xbtest::Wait(appends), 0) << "our appends";
+  for (const char* program : {"xb-deep", "xb-check"}) {
+    const xbpeer::Outcome o = xbpeer::Run(dir, program, {program == std::string("xb-deep") ? "svltran" : "svltran.dbf"});
+    EXPECT_EQ(o.exit, 0) << program << ":\n" << Cut(o.output);
+  }
+  const std::string ours = xbtest::TagsMissRows(path, true) + OurCheck(path);
+  EXPECT_TRUE(ours.empty()) << Cut(ours);
 }
 
 }  // namespace
