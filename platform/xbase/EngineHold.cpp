@@ -97,11 +97,11 @@ Marker ReadMarker(const std::string& work) {
   if (!f) return m;
   constexpr uint64_t kLongest = 8192;  // a state, a size and a path
   const uint64_t size = f->Size();
-  std::string text(static_cast<size_t>(std::min(size, kLongest)), '\0');
   if (size > kLongest) {
     m.flaw = "it has " + std::to_string(size) + " bytes";
     return m;
   }
+  std::string text(static_cast<size_t>(size), '\0');
   if (!f->ReadAt(0, text.data(), text.size())) text.clear();
   const size_t line1 = text.find('\n'), line2 = line1 == std::string::npos ? line1 : text.find('\n', line1 + 1);
   m.state = text.empty() ? kHolding : text.substr(0, line1);
@@ -276,8 +276,7 @@ int xb::engine::FinishCutRebuild(CODE4* c, const std::string& dbfPath, bool* mar
   if (r == 0) return hold4release(h);
   if (r != r4locked) return r;
   // Busy: a rebuild under way (or a copy another open is finishing). Only a copy begun
-  // leaves the index unreadable meanwhile.
-  // One that makes no sense guards nothing.
+  // leaves the index unreadable meanwhile; a marker that makes no sense guards nothing.
   const Marker m = ReadMarker(WorkPrefix(dbfPath));
   if (m.state == kHolding || m.state == kStale || !m.flaw.empty()) return 0;
   return c->Fail(Status(Code::kCorrupt, cdx + " is being rewritten by a re-index, or was left half rewritten by one"),
@@ -286,8 +285,8 @@ int xb::engine::FinishCutRebuild(CODE4* c, const std::string& dbfPath, bool* mar
 
 void xb::engine::RebuildIfStale(DATA4* d) {
   if (d->readOnly || !d->index) return;
-  const std::string marker = WorkPrefix(d->table->path()) + "mrk";
-  if (ReadMarker(WorkPrefix(d->table->path())).state != kStale) return;
+  const std::string work = WorkPrefix(d->table->path()), marker = work + "mrk";
+  if (ReadMarker(work).state != kStale) return;
   // As a note's repair; busy or failing, the marker stays for the next open, and the
   // open stands.
   WithLocksAtOnce(d, [&] {

@@ -72,14 +72,17 @@ enum class Read { kNone, kNote, kBad };
 // The note f holds, for records of recordLen bytes: kNote; kNone when it is empty, spent
 // or cut short (its checksum fails); kBad, saying why, when it makes no sense.
 Read ParseNote(const File& f, size_t recordLen, Note* note, std::string* why) {
+  const auto bad = [why](std::string what) {
+    *why = std::move(what);
+    return Read::kBad;
+  };
   const uint64_t size = f.Size();
   std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(size, 4096)));
   const long long got = f.ReadSome(0, bytes.data(), bytes.size());
   if (got < static_cast<long long>(kHead + 4) || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return Read::kNone;
   const uint32_t length = GetLE32(bytes.data() + 8);
   if (length < kHead + 4 || length > size) {
-    *why = "it gives a length of " + std::to_string(length) + " bytes in a file of " + std::to_string(size);
-    return Read::kBad;
+    return bad("it gives a length of " + std::to_string(length) + " bytes in a file of " + std::to_string(size));
   }
   if (length > bytes.size()) {
     bytes.resize(length);
@@ -91,20 +94,19 @@ Read ParseNote(const File& f, size_t recordLen, Note* note, std::string* why) {
   note->count = GetLE32(bytes.data() + 12);
   const size_t len = GetLE32(bytes.data() + 16), n = GetLE32(bytes.data() + 20);
   if (len != recordLen) {
-    *why = "its records have " + std::to_string(len) + " bytes, the table's " + std::to_string(recordLen);
-    return Read::kBad;
+    return bad("its records have " + std::to_string(len) + " bytes, the table's " + std::to_string(recordLen));
   }
-  *why = "its records do not fill its length";
-  if (n > (length - kHead - 4) / (5 + len)) return Read::kBad;
+  const char* overrun = "its records do not fill its length";
+  if (n > (length - kHead - 4) / (5 + len)) return bad(overrun);
   size_t at = kHead;
   for (size_t i = 0; i < n; ++i) {
-    if (at + 5 + len > length - 4 || bytes[at + 4] > 1) return Read::kBad;
+    if (at + 5 + len > length - 4 || bytes[at + 4] > 1) return bad(overrun);
     NoteRecord r;
     r.recno = GetLE32(bytes.data() + at);
     const bool old = bytes[at + 4] != 0;
     at += 5;
     if (old) {
-      if (at + 2 * len > length - 4) return Read::kBad;
+      if (at + 2 * len > length - 4) return bad(overrun);
       r.old.assign(reinterpret_cast<const char*>(bytes.data() + at), len);
       at += len;
     }
@@ -112,7 +114,7 @@ Read ParseNote(const File& f, size_t recordLen, Note* note, std::string* why) {
     at += len;
     note->records.push_back(std::move(r));
   }
-  return at == length - 4 ? Read::kNote : Read::kBad;
+  return at == length - 4 ? Read::kNote : bad(overrun);
 }
 
 // The note as the file holds it: false when there is none to repair from. One that
