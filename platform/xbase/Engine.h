@@ -106,8 +106,9 @@ int code4holdTable(CODE4* c, const char* dbfPath, const char* cdxPath, HOLD4** h
 // have the index open keep the same file and see its change counter move. Its space
 // is had first; when it cannot be (a full disk), the held index is unchanged. The
 // built file is synced and named in the marker before the first byte is written, so
-// a write cut short is finished from it. 0 or e4write (the system's error in
-// code4errorSystem).
+// a write cut short is finished from it. builtPath is the rebuild's own work index
+// (T_reindex.cdx beside the table; e4parm otherwise). 0 or e4write (the system's error
+// in code4errorSystem).
 int hold4replaceIndex(HOLD4* h, const char* builtPath);
 // Rewrites in place every number field of the held table's counted records that holds
 // a comma in its decimal point's place (as a writer formatting numbers in a locale with
@@ -214,7 +215,7 @@ void u4memCpy(void* dest, const void* src, unsigned len);
 
 namespace xb {
 // Called with a table's path and what was done when the engine finished or undid an
-// operation on it that a writer stopped part-way left (the program logs it). Null:
-// nobody is told.
+// operation on it that a writer stopped part-way left, or set aside a file beside it
+// that made no sense (the program logs it). Null: nobody is told.
 extern void (*repairHook)(const std::string& tablePath, const std::string& what);
 }  // namespace xb

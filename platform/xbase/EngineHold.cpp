@@ -64,23 +64,62 @@ struct Marker {
   std::string state;  // empty: no marker
   uint64_t size = 0;
   std::string source;
+  std::string flaw;  // why it makes no sense (then it guards nothing); empty when it does
 };
 
-Marker ReadMarker(const std::string& path) {
+// Is path the rebuild's own work index (work + "cdx"), in the table's folder under any
+// path that names it?
+bool OwnWorkIndex(const std::string& work, const std::string& path) {
+  const auto split = [](const std::string& p) {
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::make_pair(std::string("./"), p)
+                                      : std::make_pair(p.substr(0, slash + 1), p.substr(slash + 1));
+  };
+  const auto [ownFolder, ownName] = split(work + "cdx");
+  const auto [folder, name] = split(path);
+  xb::FileStamp a, b;
+  return name == ownName && xb::FileStamp::At(folder, &a) && xb::FileStamp::At(ownFolder, &b) && a.dev == b.dev &&
+         a.ino == b.ino;
+}
+
+// The marker of the rebuilds of the table whose work files begin with work. Only this
+// engine writes it, whole (a hold's empty one reads as kHolding): one that says
+// anything else makes no sense.
+Marker ReadMarker(const std::string& work) {
+  const std::string path = work + "mrk";
+  Marker m;
+  if (xb::NamesNonFile(path)) {
+    m.flaw = "not a file";
+    return m;
+  }
   Status s;
   const std::unique_ptr<File> f = File::Open(path, File::Mode::kReadOnly, &s);
-  Marker m;
   if (!f) return m;
-  std::string text(static_cast<size_t>(std::min<uint64_t>(f->Size(), 8192)), '\0');
+  constexpr uint64_t kLongest = 8192;  // a state, a size and a path
+  const uint64_t size = f->Size();
+  if (size > kLongest) {
+    m.flaw = "it has " + std::to_string(size) + " bytes";
+    return m;
+  }
+  std::string text(static_cast<size_t>(size), '\0');
   if (!f->ReadAt(0, text.data(), text.size())) text.clear();
   const size_t line1 = text.find('\n'), line2 = line1 == std::string::npos ? line1 : text.find('\n', line1 + 1);
-  m.state = text.substr(0, line1);
+  m.state = text.empty() ? kHolding : text.substr(0, line1);
   if (m.state == kCopying && line2 != std::string::npos) {
-    m.size = std::strtoull(text.c_str() + line1 + 1, nullptr, 10);
+    const std::string number = text.substr(line1 + 1, line2 - line1 - 1);
+    char* end = nullptr;
+    errno = 0;
+    m.size = std::strtoull(number.c_str(), &end, 10);
     m.source = text.substr(line2 + 1);
-  } else if (m.state != kHolding && m.state != kLost && m.state != kStale) {
-    m.state = kHolding;  // only this engine writes it, whole: an unknown one guards nothing
+    if (number.empty() || number[0] < '0' || number[0] > '9' || *end != '\0' || errno != 0 || m.size == 0) {
+      m.flaw = "it names a copy of \"" + number + "\" bytes";
+    } else if (!OwnWorkIndex(work, m.source)) {
+      m.flaw = "it names " + m.source + ", not this table's work index";
+    }
+  } else if (line1 != std::string::npos || (m.state != kHolding && m.state != kLost && m.state != kStale)) {
+    m.flaw = "it says \"" + text.substr(0, 40) + "\"";
   }
+  if (!m.flaw.empty()) m.state.clear();
   return m;
 }
 
@@ -153,7 +192,8 @@ int CopyIndex(HOLD4* h, const File& from, uint64_t newSize, bool* started) {
 // e4index (a rebuild goes on: it writes the whole index anew).
 int FinishUnderHold(HOLD4* h) {
   CODE4* c = h->code;
-  const Marker m = ReadMarker(h->Marker());
+  const Marker m = ReadMarker(h->work);
+  if (!m.flaw.empty()) xb::engine::SetAsideCompanion(h->dbf->path(), h->Marker(), m.flaw);
   if (m.state.empty() && !h->rebuilding) return 0;
   h->lost = m.state == kLost;
   if (m.state == kCopying && h->cdx) {
@@ -236,17 +276,17 @@ int xb::engine::FinishCutRebuild(CODE4* c, const std::string& dbfPath, bool* mar
   if (r == 0) return hold4release(h);
   if (r != r4locked) return r;
   // Busy: a rebuild under way (or a copy another open is finishing). Only a copy begun
-  // leaves the index unreadable meanwhile.
-  const std::string state = ReadMarker(marker).state;
-  if (state == kHolding || state == kStale) return 0;
+  // leaves the index unreadable meanwhile; a marker that makes no sense guards nothing.
+  const Marker m = ReadMarker(WorkPrefix(dbfPath));
+  if (m.state == kHolding || m.state == kStale || !m.flaw.empty()) return 0;
   return c->Fail(Status(Code::kCorrupt, cdx + " is being rewritten by a re-index, or was left half rewritten by one"),
                  e4index);
 }
 
 void xb::engine::RebuildIfStale(DATA4* d) {
   if (d->readOnly || !d->index) return;
-  const std::string marker = WorkPrefix(d->table->path()) + "mrk";
-  if (ReadMarker(marker).state != kStale) return;
+  const std::string work = WorkPrefix(d->table->path()), marker = work + "mrk";
+  if (ReadMarker(work).state != kStale) return;
   // As a note's repair; busy or failing, the marker stays for the next open, and the
   // open stands.
   WithLocksAtOnce(d, [&] {
@@ -259,6 +299,8 @@ void xb::engine::RebuildIfStale(DATA4* d) {
 int hold4replaceIndex(HOLD4* h, const char* builtPath) {
   if (!h || !h->cdx || !builtPath) return e4parm;
   CODE4* c = h->code;
+  // Only that file is taken from a marker.
+  if (!OwnWorkIndex(h->work, builtPath)) return c->Fail(e4parm);
   Status s;
   const std::unique_ptr<File> built = File::Open(builtPath, File::Mode::kReadWrite, &s);
   if (!built) return c->Fail(s, e4open);

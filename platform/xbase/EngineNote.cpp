@@ -8,8 +8,9 @@
 // Nothing here is synced: a killed process leaves its writes in the system's cache,
 // where every later reader finds them in the order they were made, and the table's
 // and index's own writes are not synced either. A note that lost its tail (a machine
-// that stopped mid-write) fails its length or checksum and is ignored: nothing was
-// written after it before it was whole.
+// that stopped mid-write) fails its checksum and is ignored, or its length and is set
+// aside: nothing was written after it before it was whole. A note that makes no sense
+// otherwise (fields it cannot have, or no file at all) is set aside too, never trusted.
 //
 // Layout, little-endian: magic (8 bytes), the whole note's length (4), the table's
 // record count before the operation (4), the record length (4), the number of records
@@ -55,41 +56,57 @@ struct Note {
 std::string NotePath(const DATA4* d) { return xb::CompanionPath(d->table->path(), "pnd"); }
 
 // Opens the note file when it exists (or, with create, makes it); false when there is none.
+// Something in its place that is not a file (a folder, a pipe) is set aside first.
 bool OpenNote(DATA4* d, bool create) {
   if (d->note) return true;
+  const std::string path = NotePath(d);
+  if (xb::NamesNonFile(path)) SetAsideCompanion(d->table->path(), path, "not a file");
   Status s;
-  d->note = File::Open(NotePath(d), File::Mode::kReadWrite, &s);
-  if (!d->note && create) d->note = File::Create(NotePath(d), &s);
+  d->note = File::Open(path, File::Mode::kReadWrite, &s);
+  if (!d->note && create) d->note = File::Create(path, &s);
   return d->note != nullptr;
 }
 
-// The note as the file holds it: false when it is empty, cut short or not a note.
-bool ReadNote(DATA4* d, Note* note) {
-  if (!OpenNote(d, false)) return false;
-  std::vector<uint8_t> bytes(4096);
-  const long long got = d->note->ReadSome(0, bytes.data(), bytes.size());
-  if (got < static_cast<long long>(kHead + 4) || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return false;
+enum class Read { kNone, kNote, kBad };
+
+// The note f holds, for records of recordLen bytes: kNote; kNone when it is empty, spent
+// or cut short (its checksum fails); kBad, saying why, when it makes no sense.
+Read ParseNote(const File& f, size_t recordLen, Note* note, std::string* why) {
+  const auto bad = [why](std::string what) {
+    *why = std::move(what);
+    return Read::kBad;
+  };
+  const uint64_t size = f.Size();
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(size, 4096)));
+  const long long got = f.ReadSome(0, bytes.data(), bytes.size());
+  if (got < static_cast<long long>(kHead + 4) || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return Read::kNone;
   const uint32_t length = GetLE32(bytes.data() + 8);
-  if (length < kHead + 4) return false;
+  if (length < kHead + 4 || length > size) {
+    return bad("it gives a length of " + std::to_string(length) + " bytes in a file of " + std::to_string(size));
+  }
   if (length > bytes.size()) {
     bytes.resize(length);
-    if (!d->note->ReadAt(0, bytes.data(), length)) return false;
+    if (!f.ReadAt(0, bytes.data(), length)) return Read::kNone;
   } else if (static_cast<long long>(length) > got) {
-    return false;
+    return Read::kNone;
   }
-  if (Checksum(bytes.data(), length - 4) != GetLE32(bytes.data() + length - 4)) return false;
+  if (Checksum(bytes.data(), length - 4) != GetLE32(bytes.data() + length - 4)) return Read::kNone;
   note->count = GetLE32(bytes.data() + 12);
   const size_t len = GetLE32(bytes.data() + 16), n = GetLE32(bytes.data() + 20);
-  if (len != d->table->recordLen()) return false;
+  if (len != recordLen) {
+    return bad("its records have " + std::to_string(len) + " bytes, the table's " + std::to_string(recordLen));
+  }
+  const char* overrun = "its records do not fill its length";
+  if (n > (length - kHead - 4) / (5 + len)) return bad(overrun);
   size_t at = kHead;
   for (size_t i = 0; i < n; ++i) {
-    if (at + 5 + len > length - 4) return false;
+    if (at + 5 + len > length - 4 || bytes[at + 4] > 1) return bad(overrun);
     NoteRecord r;
     r.recno = GetLE32(bytes.data() + at);
     const bool old = bytes[at + 4] != 0;
     at += 5;
     if (old) {
-      if (at + 2 * len > length - 4) return false;
+      if (at + 2 * len > length - 4) return bad(overrun);
       r.old.assign(reinterpret_cast<const char*>(bytes.data() + at), len);
       at += len;
     }
@@ -97,7 +114,26 @@ bool ReadNote(DATA4* d, Note* note) {
     at += len;
     note->records.push_back(std::move(r));
   }
-  return at == length - 4;
+  return at == length - 4 ? Read::kNote : bad(overrun);
+}
+
+// The note as the file holds it: false when there is none to repair from. One that
+// makes no sense is set aside.
+bool ReadNote(DATA4* d, Note* note) {
+  // Another handle may have set aside the file this one has open.
+  xb::FileStamp at;
+  if (d->note && (!xb::FileStamp::At(NotePath(d), &at) || std::make_pair(at.dev, at.ino) != IdOf(*d->note))) {
+    d->note.reset();
+  }
+  if (!OpenNote(d, false)) return false;
+  std::string why;
+  const Read r = ParseNote(*d->note, d->table->recordLen(), note, &why);
+  if (r == Read::kBad) {
+    d->note.reset();
+    d->noteWritten = d->noteSpent = false;
+    SetAsideCompanion(d->table->path(), NotePath(d), why);
+  }
+  return r == Read::kNote;
 }
 
 int IndexFailure(DATA4* d, const Status& s) { return d->Fail(s, s.code() == Code::kIo ? e4write : e4index); }
@@ -283,7 +319,7 @@ void CloseNote(DATA4* d) {
   // emptied when it is done with or a finished append's.
   if (d->index->LockExclusive().ok()) {
     Note note;
-    if (!ReadNote(d, &note) || Finished(d, note)) d->note->Truncate(0);
+    if ((!ReadNote(d, &note) || Finished(d, note)) && d->note) d->note->Truncate(0);
     d->index->UnlockExclusive();
   }
   d->index->SetLockPolicy(d->code->policy());
@@ -309,17 +345,31 @@ int RepairFromNote(DATA4* d, bool look) {
 }
 
 void RepairAtOpen(DATA4* d) {
-  if (d->readOnly || !d->index || !OpenNote(d, false)) return;
-  uint8_t magic[sizeof kMagic];
-  const long long got = d->note->ReadSome(0, magic, sizeof magic);
-  if (got <= 0) return;
-  if (got < static_cast<long long>(sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
-    d->noteSpent = true;  // a note done with, emptied at close
-    return;
+  if (d->readOnly || !d->index) return;
+  // Something there that is not a file is set aside under the locks.
+  if (!xb::NamesNonFile(NotePath(d))) {
+    if (!OpenNote(d, false)) return;
+    uint8_t magic[sizeof kMagic];
+    const long long got = d->note->ReadSome(0, magic, sizeof magic);
+    if (got <= 0) return;
+    if (got < static_cast<long long>(sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
+      d->noteSpent = true;  // a note done with, emptied at close
+      return;
+    }
   }
   d->noteDue = true;
   // A repair that fails now is tried again at the next write; the open stands.
   WithLocksAtOnce(d, [d] { RepairFromNote(d, true); });
+}
+
+bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why) {
+  // Named as the table's companion of its kind (T_reindex.mrk -> T.mrk.bad): a re-index
+  // removes its work files.
+  const std::string to = xb::SetAside(path, xb::CompanionPath(tablePath, path.substr(path.rfind('.') + 1)) + ".bad");
+  if (to.empty()) return false;
+  const auto name = [](const std::string& p) { return p.substr(p.rfind('/') + 1); };
+  if (xb::repairHook) xb::repairHook(tablePath, "set aside " + name(path) + " as " + name(to) + " (" + why + ")");
+  return true;
 }
 
 void WithLocksAtOnce(DATA4* d, const std::function<void()>& work) {

@@ -511,6 +511,8 @@ int WriteHeldAppends(DATA4* d) {
   if (d->index && !counted) d->index->DropBatch();
   d->countCurrent = false;
   if (counted && d->index) {
+    CODE4* c = d->code;
+    const int error = c->errorCode, systemError = c->systemError, reason = c->reason;
     // Counted with their keys, the records are stored once their marks are written:
     // now, if the disk allows.
     if (RepairFromNote(d, true) == 0) return 0;
@@ -518,7 +520,12 @@ int WriteHeldAppends(DATA4* d) {
     // deleted, and their keys leave the tags that hold live rows only (now, or at the
     // next write, which would otherwise make them live).
     for (NoteRecord& r : records) r.now[0] = '*';
-    if (WriteNote(d, count, records) == 0) RepairFromNote(d, true);
+    if (WriteNote(d, count, records) != 0) {
+      // The note that makes them live stands: the next writer does, so they are stored.
+      c->errorCode = error, c->systemError = systemError, c->reason = reason;
+      return 0;
+    }
+    RepairFromNote(d, true);
   }
   return FlushFailure(d, s);
 }

@@ -173,6 +173,11 @@ int RepairFromNote(DATA4* d, bool look);
 // At open of a writable table: repairs from a pending note when the append and index
 // locks can be had at once, else leaves it for the next write.
 void RepairAtOpen(DATA4* d);
+// Renames a file beside the table at tablePath that cannot be trusted (a recovery note
+// or re-index marker that makes no sense, or is no file) out of the way, to the table's
+// name with its extension and ".bad" (T.pnd.bad, T.mrk.bad; or .bad2, ...), and tells
+// xb::repairHook so, with why; false when it stays.
+bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why);
 // Runs work under the append and index locks when both can be had at once (else not at
 // all), the engine's last error kept as it was.
 void WithLocksAtOnce(DATA4* d, const std::function<void()>& work);
@@ -184,7 +189,9 @@ int ErrorOf(const Status& s, int fallback);
 // The appends held before it are written first.
 int FlushRecord(DATA4* d);
 // Writes the appends made under d4lockAppend since it was last called; 0 or an error
-// code (the appends are then not stored).
+// code (the appends are then not stored). 0 too when they are counted but their live
+// marks cannot be written, nor the note undone: the note's repair, at the next write,
+// makes them live.
 int WriteHeldAppends(DATA4* d);
 // Gives up the memo and index locks of d4lockAppend (the memos not stored with a batch
 // are dropped: no record points to them); the append lock goes with the others.

@@ -467,4 +467,26 @@ std::string TempNameFor(const std::string& path) {
   return path + ".tmp" + std::to_string(::getpid());
 }
 
+std::string SetAside(const std::string& path, const std::string& name) {
+  bool noReplace = true;  // false on a file system without that rename (a network share)
+  for (int n = 1; n <= 100; ++n) {
+    const std::string to = name + (n == 1 ? "" : std::to_string(n));
+    if (noReplace) {
+      if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return to;
+      if (errno == EEXIST) continue;
+      if (errno != EINVAL && errno != ENOSYS) return {};
+      noReplace = false;
+    }
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) continue;
+    return std::rename(path.c_str(), to.c_str()) == 0 ? to : std::string();
+  }
+  return {};
+}
+
+bool NamesNonFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 }  // namespace xb

@@ -181,6 +181,12 @@ void RemoveFile(const std::string& path);
 void RemoveFilesStartingWith(const std::string& prefix, const std::string& keep);
 // A temporary name beside path, unique to this process.
 std::string TempNameFor(const std::string& path);
+// Renames what path names (a file, a folder, ...) to the first of to, to + "2", to +
+// "3", ... that names nothing, never over another; that name, or empty when it cannot be
+// renamed.
+std::string SetAside(const std::string& path, const std::string& to);
+// Does path name something other than a regular file (a folder, a pipe, a device)?
+bool NamesNonFile(const std::string& path);
 
 // Called with the file's path after each write that reached it (tests stop a writer
 // there). Null in the program.

@@ -5,7 +5,10 @@
 // A "dbf" input is a table followed by its memo file: [4 bytes little-endian length of
 // the table part][table bytes][memo bytes]. The structural-index flag is cleared (the
 // index reader has its own tests). A "memo" input is a memo file read at every block
-// number its first bytes name.
+// number its first bytes name. A "note" input is a table's recovery note, a "marker"
+// input its re-index marker ("@" in it stands for the table's folder, "#" for the size
+// of its index), each met by the open of a small indexed table of three rows (records of
+// 15 bytes: mark, ID N 6, NAME C 8), that then appends a row.
 
 #include <unistd.h>
 
@@ -98,6 +101,83 @@ inline void RunMemoInput(const uint8_t* data, size_t size, const std::string& di
     memo->Length(block, &len);
     memo->Read(block, &out);
   }
+}
+
+// Writes the files of a table of three rows at dir/name.dbf (its .cdx beside it), as
+// made once, anew; removes what an earlier input left set aside beside it.
+inline void WriteCompanionTable(const std::string& dir, const std::string& name) {
+  static const std::pair<std::string, std::string> made = [&] {
+    static const FIELD4INFO fields[] = {{"ID", 'N', 6, 0}, {"NAME", 'C', 8, 0}, {nullptr, 0, 0, 0}};
+    static const TAG4INFO tags[] = {{"ID", "ID", nullptr, 0, 0}, {"NAME", "UPPER(NAME)", "!DELETED()", 0, 0},
+                                    {nullptr, nullptr, nullptr, 0, 0}};
+    const std::string dbf = dir + "/made.dbf";
+    CODE4* c = d4init_v();
+    if (DATA4* d = d4create(c, dbf.c_str(), fields, tags)) {
+      for (long id = 1; id <= 3; ++id) {
+        d4appendStartVB(d, 0);
+        d4blank(d);
+        f4assignLong(d4field(d, "ID"), id);
+        f4assignNVB(d4field(d, "NAME"), id == 2 ? "bb" : "aa", 2);
+        d4append(d);
+      }
+      d4close(d);
+    }
+    d4initUndo(c);
+    const auto read = [](const std::string& path) {
+      std::string bytes;
+      if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+        std::fclose(f);
+      }
+      return bytes;
+    };
+    return std::make_pair(read(dbf), read(dir + "/made.cdx"));
+  }();
+  const std::string base = dir + "/" + name;
+  WriteAll(base + ".dbf", reinterpret_cast<const uint8_t*>(made.first.data()), made.first.size());
+  WriteAll(base + ".cdx", reinterpret_cast<const uint8_t*>(made.second.data()), made.second.size());
+  xb::RemoveFilesStartingWith(base + ".pnd.bad", "");
+  xb::RemoveFilesStartingWith(base + ".mrk.bad", "");
+}
+
+// Opens the table for writing, appends a row and closes it.
+inline void OpenAndAppend(const std::string& dbf) {
+  CODE4* c = d4init_v();
+  if (DATA4* d = d4open(c, dbf.c_str())) {
+    d4appendStartVB(d, 0);
+    d4blank(d);
+    f4assignLong(d4field(d, "ID"), 4);
+    f4assignNVB(d4field(d, "NAME"), "cc", 2);
+    d4append(d);
+    d4close(d);
+  }
+  d4initUndo(c);
+}
+
+inline void RunNoteInput(const uint8_t* data, size_t size, const std::string& dir) {
+  WriteCompanionTable(dir, "note");
+  WriteAll(dir + "/note.pnd", data, size);
+  OpenAndAppend(dir + "/note.dbf");
+}
+
+inline void RunMarkerInput(const uint8_t* data, size_t size, const std::string& dir) {
+  WriteCompanionTable(dir, "mark");
+  const std::string cdx = dir + "/mark.cdx", work = dir + "/mark_reindex.cdx";
+  std::rename(cdx.c_str(), work.c_str());
+  WriteCompanionTable(dir, "mark");
+  long workSize = 0;
+  if (FILE* f = std::fopen(work.c_str(), "rb")) {
+    if (std::fseek(f, 0, SEEK_END) == 0) workSize = std::ftell(f);
+    std::fclose(f);
+  }
+  std::string text;
+  for (size_t i = 0; i < size; ++i) {
+    const char ch = static_cast<char>(data[i]);
+    text += ch == '@' ? dir : ch == '#' ? std::to_string(workSize) : std::string(1, ch);
+  }
+  WriteAll(dir + "/mark_reindex.mrk", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  OpenAndAppend(dir + "/mark.dbf");
 }
 
 // Compiles the input as a key or FOR expression over a fixed table and evaluates it.

@@ -29,6 +29,12 @@ TEST(FuzzRegression, SavedInputsAreReadSafely) {
     } else if (name.rfind("expr-", 0) == 0) {
       xbfuzz::RunExpressionInput(data, bytes.size());
       ++replayed;
+    } else if (name.rfind("note-", 0) == 0) {
+      xbfuzz::RunNoteInput(data, bytes.size(), scratch);
+      ++replayed;
+    } else if (name.rfind("marker-", 0) == 0) {
+      xbfuzz::RunMarkerInput(data, bytes.size(), scratch);
+      ++replayed;
     }
   }
   EXPECT_GT(replayed, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1117,14 +1118,22 @@ struct Refusal {
 // A batch whose count is written but not its records' live marks reports the failure,
 // and its rows stay unstored: counted, deleted, without keys in the FOR !DELETED() tag,
 // also after the next open and write, whether the keys went at once or at that open.
-TEST_F(TranTable, ABatchFailingAfterItsCountStaysUnstored) {
-  for (const bool indexRefused : {false, true}) {
-    SCOPED_TRACE(indexRefused ? "table and index refused" : "table refused");
+// When not even its note can be undone, the note makes the rows live at the next open:
+// the batch reports success.
+TEST_F(TranTable, ABatchFailingAfterItsCountIsStoredExactlyWhenItReportsSuccess) {
+  struct Case {
+    const char* what;
+    bool indexRefused, noteRefused;
+  } cases[] = {{"table refused", false, false}, {"table and index refused", true, false},
+               {"table, index and note refused", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TearDown(), rows_.clear(), SetUp();
     Fill(5, 17);
     const std::string cdx = path_.substr(0, path_.size() - 3) + "cdx";
     gRefusal = {{path_}};
-    if (indexRefused) gRefusal.files.push_back(cdx);
+    if (c.indexRefused) gRefusal.files.push_back(cdx);
+    if (c.noteRefused) gRefusal.files.push_back(path_.substr(0, path_.size() - 3) + "pnd");
     ASSERT_EQ(d4lockAppend(d_), 0);
     Fill(3, 18);
     xb::writeHook = [](const std::string& p) {
@@ -1134,18 +1143,111 @@ TEST_F(TranTable, ABatchFailingAfterItsCountStaysUnstored) {
       gRefusal.done = true;
       for (const std::string& f : gRefusal.files) RefuseWrites(f);
     };
-    EXPECT_EQ(d4unlock(d_), e4write);
+    EXPECT_EQ(d4unlock(d_), c.noteRefused ? 0 : e4write);
     xb::writeHook = nullptr;
     ASSERT_TRUE(gRefusal.done);
     d4close(d_);
     d_ = nullptr;
     EXPECT_EQ(xbtest::DbfLayout(xbtest::ReadFile(path_)).count, 8u) << "the count was written";
-    for (size_t i = 5; i < 8; ++i) rows_[i].deleted = true;
+    for (size_t i = 5; i < 8; ++i) rows_[i].deleted = !c.noteRefused;
     ReopenHearingTheRepair();
-    EXPECT_EQ(gRepaired.find("made live"), std::string::npos) << gRepaired;
+    EXPECT_EQ(gRepaired.find("made live") != std::string::npos, c.noteRefused) << gRepaired;
     ExpectOrders();
     ExpectSoundIndex();
     Fill(1, 19);
+    ExpectOrders();
+    ExpectSoundIndex();
+  }
+}
+
+// A recovery note of `records` records of recordLen bytes each followed by `body` zero
+// bytes, with its length and checksum right.
+std::string NoteOf(uint32_t recordLen, uint32_t records, size_t body) {
+  std::string note = "XBNOTE01" + std::string(16 + body + 4, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(note.data());
+  xb::PutLE32(p + 8, static_cast<uint32_t>(note.size()));
+  xb::PutLE32(p + 16, recordLen);
+  xb::PutLE32(p + 20, records);
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i + 4 < note.size(); ++i) h = (h ^ p[i]) * 16777619u;
+  xb::PutLE32(p + note.size() - 4, h);
+  return note;
+}
+
+// A recovery note or re-index marker beside the table that makes no sense is set aside
+// under the table's name with ".bad" (an earlier one kept), named to the log, and
+// trusted in nothing: the table opens with its index as it was, and saves.
+TEST_F(TranTable, ACompanionFileThatMakesNoSenseIsSetAsideAndNamed) {
+  const uint32_t recordLen = xbtest::DbfLayout(xbtest::ReadFile(path_)).recordLen;
+  std::string tooLong = "XBNOTE01" + std::string(24, '\0');
+  xb::PutLE32(reinterpret_cast<uint8_t*>(tooLong.data()) + 8, 0xFFFFFFF0u);
+  // What is written beside the table; "@" stands for its folder, "#" for the size of
+  // another table's index (other.cdx), copied as other_reindex.cdx, tran_reindex.cdx
+  // and sub/tran_reindex.cdx.
+  struct Case {
+    const char* what;
+    const char* file;  // the end of its name
+    std::string bytes;  // empty: a folder
+    const char* setAside;  // the name it is set aside as
+    bool pipe = false;
+  };
+  const Case cases[] = {
+      {"a note 4 GiB long", ".pnd", tooLong, "tran.pnd.bad"},
+      {"a note that is a folder", ".pnd", "", "tran.pnd.bad"},
+      {"a note that is a pipe", ".pnd", "", "tran.pnd.bad", true},
+      {"a note of records of another length", ".pnd", NoteOf(recordLen + 1, 1, 5 + recordLen + 1), "tran.pnd.bad"},
+      {"a note naming more records than it holds", ".pnd", NoteOf(recordLen, 3, 5 + recordLen), "tran.pnd.bad"},
+      {"a second bad note", ".pnd", tooLong, "tran.pnd.bad2"},
+      {"a marker naming another table's work index", "_reindex.mrk", "copy\n#\n@/other_reindex.cdx", "tran.mrk.bad"},
+      {"a marker naming its own work index's name in another folder", "_reindex.mrk", "copy\n#\n@/sub/tran_reindex.cdx",
+       "tran.mrk.bad"},
+      {"a marker with no number for its size", "_reindex.mrk", "copy\n#x\n@/tran_reindex.cdx", "tran.mrk.bad"},
+      {"a marker in no state it is written in", "_reindex.mrk", "held\n", "tran.mrk.bad"},
+      {"a marker that is a folder", "_reindex.mrk", "", "tran.mrk.bad"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown(), rows_.clear(), SetUp();
+    Fill(5, 21);
+    ASSERT_EQ(d4close(d_), 0);
+    d_ = nullptr;
+    const std::string folder = path_.substr(0, path_.rfind('/')), base = folder + "/tran", cdx = base + ".cdx";
+    {
+      Engine e;
+      const std::string other = folder + "/other.dbf";
+      DATA4* o = d4create(e, other.c_str(), kTranFields, kTranTags + 1);
+      ASSERT_NE(o, nullptr);
+      d4close(o);
+      std::filesystem::create_directory(folder + "/sub");
+      for (const char* copy : {"/other_reindex.cdx", "/tran_reindex.cdx", "/sub/tran_reindex.cdx"}) {
+        std::filesystem::copy_file(folder + "/other.cdx", folder + copy);
+      }
+    }
+    if (std::string(c.setAside).ends_with("2")) xbtest::WriteFile(base + ".pnd.bad", "earlier");
+    const std::string bad = base + c.file;
+    std::filesystem::remove(bad);
+    std::string bytes = c.bytes;
+    for (size_t at; (at = bytes.find('@')) != std::string::npos;) bytes.replace(at, 1, folder);
+    for (size_t at; (at = bytes.find('#')) != std::string::npos;) {
+      bytes.replace(at, 1, std::to_string(std::filesystem::file_size(folder + "/other.cdx")));
+    }
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(bad.c_str(), 0600), 0);
+    } else if (bytes.empty()) {
+      std::filesystem::create_directory(bad);
+    } else {
+      xbtest::WriteFile(bad, bytes);
+    }
+    const std::string index = xbtest::ReadFile(cdx);
+    ReopenHearingTheRepair();
+    EXPECT_EQ(xbtest::ReadFile(cdx), index) << "the index is untouched";
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + c.setAside));
+    EXPECT_NE(gRepaired.find(std::string("set aside tran") + c.file + " as " + c.setAside), std::string::npos) << gRepaired;
+    if (std::string(c.setAside).ends_with("2")) {
+      EXPECT_EQ(xbtest::ReadFile(base + ".pnd.bad"), "earlier");
+    }
+    Fill(2, 22);
+    Change(3, rows_[1]);
     ExpectOrders();
     ExpectSoundIndex();
   }

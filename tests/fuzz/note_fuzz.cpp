@@ -1,0 +1,7 @@
+// libFuzzer target: a table's recovery note, met by a writer's open and append.
+#include "tests/fuzz/XbaseFuzzInput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  xbfuzz::RunNoteInput(data, size, xbfuzz::ScratchDir());
+  return 0;
+}
