@@ -42,7 +42,7 @@ set(uses_bench ${STOVREL_FOLDERS})
 # what matches a pattern below (demangled; a trailing * matches any rest), so that a new
 # way to a file (a system call, stdio, a file stream, std::filesystem, Qt) fails the
 # build however it is spelled.
-set(STOVREL_FILE_LAYER platform/xbase/File.cpp platform/xbase/MappedRegion.cpp)
+set(STOVREL_FILE_LAYER platform/xbase/File.cpp platform/xbase/MappedRegion.cpp platform/xbase/Mounts.cpp)
 set(STOVREL_FILE_LAYER_ALLOWED
   # The language's run time: exceptions and unwinding, new and delete, type information.
   "_Unwind_*" "__cxa_*" "__gxx_personality_v0" "operator new*" "operator delete*"

@@ -160,6 +160,9 @@ bool clsDB::OpenDB(const QString& sDBPath) {
     ReleaseEngine();
     return false;
   }
+  // It opens; other computers' copies would not see this one's locks.
+  const QString localLocks = store::LocalLocksWarning(sDBPath);
+  if (!localLocks.isEmpty()) ui::MsgBox(localLocks, ui::vbExclamation);
   SetLastDBDir(m_sDBPath);
   m_bIsOpen = true;
   return true;

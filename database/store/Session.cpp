@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -88,7 +89,30 @@ QString DamagedFile(int rc, int reason, const QString& tablePath) {
   return base + (upper ? ext.toUpper() : ext);
 }
 
+QString FolderText(const QString& path, int reason) {
+  const QString folder = path.left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 1));
+  switch (reason) {
+    case reason4noLocks:
+      return folder + QStringLiteral("\n\nThe file system of this folder grants no locks, which the program needs to "
+                                     "keep several users' changes apart. Use a folder on a local disk, or on a "
+                                     "share whose server grants locks.");
+    case reason4readOnly:
+      return folder + QStringLiteral("\n\nThe database needs write access to its folder, and this folder may only be "
+                                     "read. Use a folder you may write to, or ask whoever looks after it for write "
+                                     "access.");
+    default: return {};
+  }
+}
+
+QString LocalLocksWarning(const QString& folder, const char* mountinfo) {
+  if (code4locksLocal(QFile::encodeName(folder).constData(), mountinfo) != 1) return {};
+  return folder + QStringLiteral("\n\nThis folder keeps its locks on this computer: copies of the program on other "
+                                 "computers cannot see them. Only one computer may use this database at a time.");
+}
+
 QString NotOpenedText(const QString& path, CODE4* code, int rc) {
+  const QString folder = FolderText(path, code != nullptr ? code4errorReason(code) : reason4none);
+  if (!folder.isEmpty()) return folder;
   const int error = code != nullptr ? code4errorSystem(code) : 0;
   if (error != 0 && error != ENOENT) return path + QStringLiteral("\n\n") + SystemReason(code);
   if (error == 0 && rc == e4access) {

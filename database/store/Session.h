@@ -121,8 +121,15 @@ QString DamagedFile(int rc, int reason, const QString& tablePath);
 QString ErrorAdvice(int rc, CODE4* code, const QString& tablePath = {});
 // A table that did not open (the engine's code rc), as "Unable to open: " names it: the
 // path, then the system's reason (unless the file is simply missing) or else what is
-// damaged and what to do.
+// damaged and what to do; for what its folder refuses (FolderText), the folder and that.
 QString NotOpenedText(const QString& path, CODE4* code, int rc);
+// The folder of the file at path and what to do about what it refuses (reason4noLocks,
+// reason4readOnly); empty for any other reason.
+QString FolderText(const QString& path, int reason);
+// The warning for a database folder whose locks stay on this computer: the folder and
+// that only one computer may use the database at a time; empty for any other folder.
+// `mountinfo`: the mount table to read (code4locksLocal); null: this process's.
+QString LocalLocksWarning(const QString& folder, const char* mountinfo = nullptr);
 
 // Locks the current record: 0, or 50 when another user holds it (errors throw).
 int LockCurrent(const Session& s, DATA4* tb);

@@ -1,6 +1,7 @@
 #include "platform/xbase/CdxLock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -74,6 +75,7 @@ File::LockResult Take(File* file, uint64_t byte, bool exclusive, Patience& patie
 
 Status Result(File* file, File::LockResult r) {
   if (r == File::LockResult::kOk) return Status::Ok();
+  if (r == File::LockResult::kRefused) return Status::System(Code::kIo, "cannot lock " + file->path(), ENOLCK);
   return r == File::LockResult::kBusy ? Busy(file) : Refused(file);
 }
 
@@ -95,7 +97,7 @@ Status LockIndexFile(File* file, bool exclusive, const LockPolicy& policy, uint3
   for (;;) {
     if (probe) {
       const File::LockResult intent = file->Probe(kIndexIntentByte, 1, false);
-      if (intent == File::LockResult::kError) return Refused(file);
+      if (intent != File::LockResult::kOk && intent != File::LockResult::kBusy) return Result(file, intent);
       if (intent == File::LockResult::kBusy) {
         if (!patience.Pause()) return Busy(file);
         continue;

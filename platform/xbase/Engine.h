@@ -44,12 +44,15 @@ inline constexpr int e4fieldName = -210;
 inline constexpr int e4tagName = -220;
 inline constexpr int e4expr = -300;      // a key or FOR expression outside the supported subset
 
-// What the last e4data error found damaged (code4errorReason).
+// What lies behind the last error (code4errorReason): for e4data what it found damaged,
+// for a d4open that failed (e4open, e4access) what its folder refuses.
 inline constexpr int reason4none = 0;
 inline constexpr int reason4header = 1;     // the table's header makes no sense
 inline constexpr int reason4shortFile = 2;  // the table file ends before the records its header counts
 inline constexpr int reason4uncounted = 3;  // whole records lie beyond the header's count
 inline constexpr int reason4memo = 4;       // a memo lies outside the memo file, or its header is damaged
+inline constexpr int reason4noLocks = 5;    // the folder's file system grants no locks (ENOLCK, EOPNOTSUPP)
+inline constexpr int reason4readOnly = 6;   // the table cannot be opened for writing (EROFS, EACCES)
 
 // A field of a new table; arrays end with a null name.
 struct FIELD4INFO {
@@ -82,6 +85,11 @@ int code4errorCode(CODE4* c, int code);   // sets the error code, returns the pr
 int code4errorSystem(CODE4* c);           // the system's error number (errno) behind the last error; 0: none
 int code4errTagName(CODE4* c, int on);    // 1: d4tag of a missing tag records e4tagName
 int code4errorReason(CODE4* c);           // reason4... behind the last error; reason4none: not said
+// 1 when locks on the files of the folder at path stay on this computer, unseen by other
+// computers (its mount's type and options say so: an NFS mount with local locks or
+// without its lock service, CIFS without byte-range locks, FUSE), else 0. `mountinfo`:
+// a mount table in the form of /proc/self/mountinfo; null: this process's.
+int code4locksLocal(const char* path, const char* mountinfo);
 
 // Session lock: one byte (0x80000000) of the given file, held shared by every copy that
 // has the database open and exclusively by an upgrade or re-index. Taking it again

@@ -231,8 +231,13 @@ int HoldTable(CODE4* c, const char* dbfPath, const char* cdxPath, const xb::Lock
   const int r =
       Locked(c, xb::LockWithRetry(*h->dbf, LockManager::kFileLockStart, LockManager::kFileLockLen, true, policy));
   if (r != 0) return r;
-  // Another program's exclusive open, or a table any handle (ours too) has open.
+  // Another program's exclusive open, or a table any handle (ours too) has open; where
+  // flock meets byte-range locks, the handles' share modes on the access byte tell.
   if (!h->Own(*h->dbf)) return r4locked;
+  if (h->dbf->FlockMeetsRanges() &&
+      h->dbf->Probe(LockManager::kAccessLock, 1, true) == File::LockResult::kBusy) {
+    return r4locked;
+  }
   if (cdxPath && *cdxPath) {
     h->cdx = File::Open(cdxPath, File::Mode::kReadWrite, &s);
     if (!h->cdx) return c->Fail(s, e4open);

@@ -1,5 +1,6 @@
 // Engine start and settings, the session lock, opening, creating and closing tables.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "platform/xbase/Bytes.h"
 #include "platform/xbase/EngineState.h"
+#include "platform/xbase/Mounts.h"
 #include "platform/xbase/TableFiles.h"
 
 using xb::Code;
@@ -88,8 +90,9 @@ void ParkMemo(DATA4* d) {
   shelf.push_back({d->memo->file().path(), d->readOnly, d->memoStamp, std::move(d->memo)});
 }
 
-// A handle holds each of its table's files by flock while it is open: shared, or
-// exclusive for a deny-write handle. `lock` takes it; true when taken, not needed
+// A handle holds each of its table's files while it is open, the table by its share
+// mode (LockManager::HoldShareMode), the others by flock: shared, or exclusive for a
+// deny-write handle. `lock` takes it; true when taken, not needed
 // (the engine has the file to itself) or refused to a read-only handle, which may
 // read beside an exclusive user as beside a deny-write handle.
 template <typename Lock>
@@ -133,6 +136,10 @@ int code4errorCode(CODE4* c, int code) { return Set(c, &CODE4::errorCode, code);
 int code4errorSystem(CODE4* c) { return c ? c->systemError : 0; }
 int code4errTagName(CODE4* c, int on) { return Set(c, &CODE4::errTagName, on); }
 int code4errorReason(CODE4* c) { return c ? c->reason : reason4none; }
+int code4locksLocal(const char* path, const char* mountinfo) {
+  if (!path) return e4parm;
+  return mountinfo ? xb::LocksStayLocal(mountinfo, path) : xb::LocksStayLocal(path);
+}
 
 int code4sessionLock(CODE4* c, const char* path, int exclusive) {
   if (!c || !path) return c ? c->Fail(e4parm) : e4parm;
@@ -183,20 +190,23 @@ DATA4* d4open(CODE4* c, const char* path) {
   d->table = xb::Table::Open(path, mode, &s, &counted);
   if (!d->table) {
     c->Fail(s, s.code() == Code::kCorrupt ? e4data : e4open);
+    const bool unwritable = s.systemError() == EROFS || s.systemError() == EACCES;
+    if (mode == File::Mode::kReadWrite && unwritable) c->reason = reason4readOnly;
     return nullptr;
   }
   // Taken before the index is opened: another program that has the table to itself
   // (and changes the index without moving its counter) has left it once this is held.
-  File& dbf = d->table->file();
-  if (!HoldOpen(d.get(), Owned(c, path), [&](bool exclusive) { return dbf.Flock(exclusive); })) {
+  d->locks = std::make_unique<xb::LockManager>(&d->table->file());
+  if (!HoldOpen(d.get(), Owned(c, path), [&](bool exclusive) { return d->locks->HoldShareMode(exclusive); })) {
     c->Fail(e4access);
     return nullptr;
   }
-  d->locks = std::make_unique<xb::LockManager>(&d->table->file());
-  if (!d->readOnly && d->locks->AcquireAccess(c->accessMode != 0, xb::engine::HeldByEngine(c, d->table->file())) !=
-                          File::LockResult::kOk) {
-    c->Fail(e4access);
-    return nullptr;
+  if (!d->readOnly) {
+    const File::LockResult r = d->locks->AcquireAccess(c->accessMode != 0, xb::engine::HeldByEngine(c, d->table->file()));
+    if (r != File::LockResult::kOk) {
+      c->Fail(e4access, r == File::LockResult::kRefused ? reason4noLocks : reason4none);
+      return nullptr;
+    }
   }
   // Records beyond the count while another program holds the append lock are its
   // append in progress.
@@ -234,6 +244,7 @@ DATA4* d4open(CODE4* c, const char* path) {
     if (!d->index) {
       // Its lock held by another user for longer than the policy waits: in use, not damaged.
       c->Fail(s, s.code() == Code::kNotFound ? e4open : s.code() == Code::kLocked ? e4access : e4index);
+      if (s.systemError() == ENOLCK) c->reason = reason4noLocks;  // also refused to a reader
       return nullptr;
     }
     if (!HoldOpen(d.get(), Owned(c, cdxPath), [&](bool exclusive) { return d->index->HoldFile(exclusive); })) {

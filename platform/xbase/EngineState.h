@@ -49,7 +49,7 @@ struct CODE4 {
   int optimizeWrite = 0;
   int errorCode = 0;
   int systemError = 0;  // errno behind errorCode; 0 when none
-  int reason = reason4none;  // what an e4data error found damaged
+  int reason = reason4none;  // code4errorReason
   int errTagName = 1;
   std::set<DATA4*> tables;
   std::unique_ptr<xb::File> session;
@@ -64,10 +64,10 @@ struct CODE4 {
   std::vector<xb::engine::ParkedMemo> memoShelf;  // the same for memo files
 
   xb::LockPolicy policy() const { return {lockAttempts, lockDelay}; }
-  int Fail(int code) {
+  int Fail(int code, int why = reason4none) {
     errorCode = code;
     systemError = 0;
-    reason = reason4none;
+    reason = why;
     return code;
   }
   // Records the failure `s` as `code`, with the system's error number and the damage

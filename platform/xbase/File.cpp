@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <ctime>
 
@@ -400,28 +402,54 @@ struct flock Range(short type, uint64_t start, uint64_t len) {
   fl.l_len = static_cast<off_t>(len);
   return fl;
 }
+
+// What a failed lock call's errno says.
+File::LockResult Failed(int error) {
+  if (error == EAGAIN || error == EACCES || error == EWOULDBLOCK) return File::LockResult::kBusy;
+  return error == ENOLCK || error == EOPNOTSUPP ? File::LockResult::kRefused : File::LockResult::kError;
+}
 }  // namespace
 
 File::LockResult File::Lock(uint64_t start, uint64_t len, bool exclusive) {
   struct flock fl = Range(exclusive ? F_WRLCK : F_RDLCK, start, len);
   // A shared lock needs a readable descriptor, an exclusive one a writable descriptor.
   if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return LockResult::kOk;
-  if (errno == EAGAIN || errno == EACCES) return LockResult::kBusy;
-  return LockResult::kError;
+  return Failed(errno);
 }
 
 File::LockResult File::Probe(uint64_t start, uint64_t len, bool exclusive) const {
   struct flock fl = Range(exclusive ? F_WRLCK : F_RDLCK, start, len);
-  if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return LockResult::kError;
+  if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return Failed(errno);
   return fl.l_type == F_UNLCK ? LockResult::kOk : LockResult::kBusy;
 }
 
 File::LockResult File::Flock(bool exclusive) {
+  if (FlockMeetsRanges()) return LockResult::kOk;
   if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return LockResult::kOk;
-  return errno == EWOULDBLOCK ? LockResult::kBusy : LockResult::kError;
+  return Failed(errno);
 }
 
-void File::Unflock() { ::flock(fd_, LOCK_UN); }
+void File::Unflock() {
+  if (!FlockMeetsRanges()) ::flock(fd_, LOCK_UN);
+}
+
+bool File::FlockMeetsRanges() const {
+  if (flockMeetsRanges_ < 0) {
+    // The file systems whose flock the kernel makes a lock of the byte range [0, end of
+    // file) (see flock(2)). A FUSE mount's flock is the kernel's own or its daemon's.
+    constexpr uint32_t kRanged[] = {
+        0x6969,      // NFS
+        0x517B,      // SMB
+        0xFF534D42,  // CIFS
+        0xFE534D42,  // SMB2
+        0x01021997,  // 9P
+    };
+    struct statfs fs {};
+    flockMeetsRanges_ = ::fstatfs(fd_, &fs) == 0 && std::find(std::begin(kRanged), std::end(kRanged),
+                                                                static_cast<uint32_t>(fs.f_type)) != std::end(kRanged);
+  }
+  return flockMeetsRanges_ == 1;
+}
 
 bool File::Unlock(uint64_t start, uint64_t len) {
   struct flock fl = Range(F_UNLCK, start, len);

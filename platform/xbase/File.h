@@ -25,7 +25,8 @@ struct FileStamp;
 class File {
  public:
   enum class Mode { kReadOnly, kReadWrite };
-  enum class LockResult { kOk, kBusy, kError };
+  // kRefused: the file system grants no locks (ENOLCK, EOPNOTSUPP).
+  enum class LockResult { kOk, kBusy, kError, kRefused };
 
   ~File();
   File(const File&) = delete;
@@ -109,9 +110,14 @@ class File {
 
   // flock(2) of the whole file: the lock other xBase programs take, shared to open a
   // file and exclusive to have it to themselves (their exclusive open, pack, zap and
-  // re-index). It belongs to this open file; one attempt.
+  // re-index). It belongs to this open file; one attempt. Where flock is a byte-range
+  // lock of the whole file (FlockMeetsRanges) it would meet every record lock: none is
+  // taken there (kOk), and Unflock does nothing.
   LockResult Flock(bool exclusive);
   void Unflock();
+  // Is flock a byte-range lock of the whole file here (NFS, SMB/CIFS, 9P mounts)? The
+  // file system is asked once.
+  bool FlockMeetsRanges() const;
 
   const std::string& path() const { return path_; }
   bool writable() const { return mode_ == Mode::kReadWrite; }
@@ -152,6 +158,7 @@ class File {
   std::unique_ptr<Deferred> deferred_, spare_;
   std::function<bool()> beforeWrite_;
   bool mapReads_ = false;
+  mutable int flockMeetsRanges_ = -1;  // -1: not asked yet
   mutable MappedRegion map_;        // kept up by the const reads
   mutable uint64_t knownSize_ = 0;  // the file holds at least this many bytes
 };

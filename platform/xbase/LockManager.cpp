@@ -18,6 +18,10 @@ File::LockResult LockManager::AcquireAccess(bool denyWrite, bool rangeHeld) {
   return r;
 }
 
+File::LockResult LockManager::HoldShareMode(bool exclusive) {
+  return file_->FlockMeetsRanges() ? file_->Lock(kAccessLock, 1, exclusive) : file_->Flock(exclusive);
+}
+
 File::LockResult LockManager::LockRecord(uint32_t n, const LockPolicy& policy) {
   if (n == 0 || n > kMaxLockableRecord) return File::LockResult::kError;
   if (HoldsRecord(n)) return File::LockResult::kOk;

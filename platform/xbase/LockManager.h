@@ -11,6 +11,8 @@
 //                     no writer opens while it is held
 // A deny-write handle also holds the whole-file range for its life: other programs
 // know only the record and append positions, and it keeps them from both.
+// Every handle also holds its share mode while open: the flock of the file, or where
+// flock would meet the byte-range locks (File::FlockMeetsRanges) the access byte.
 // Locks are open-file-description locks and belong to this handle's open file; they
 // go when it is closed. Record locks are remembered so that Unlock releases them all.
 // Not thread-safe.
@@ -46,6 +48,9 @@ class LockManager {
   // this file already (another name of it, code4holdTable); a deny-write handle works
   // under that lock instead of taking its own.
   File::LockResult AcquireAccess(bool denyWrite, bool rangeHeld = false);
+  // The share mode of a handle opening the table (read-only ones too): shared, or
+  // exclusive to have it to itself. One attempt.
+  File::LockResult HoldShareMode(bool exclusive);
 
   File::LockResult LockRecord(uint32_t n, const LockPolicy& policy);
   bool HoldsRecord(uint32_t n) const;

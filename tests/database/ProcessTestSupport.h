@@ -8,7 +8,9 @@
 
 #include <csignal>
 #include <functional>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace proctest {
@@ -35,21 +37,34 @@ inline std::vector<int> RunTogether(const std::vector<std::function<int()>>& bod
   return codes;
 }
 
-// This test program run again for `test` ("Suite.Name") alone, `job` ("NAME=value") added to
-// its environment, its output dropped: its pid. The fork only execs (a forked Qt copy cannot paint).
-inline pid_t RunTest(const char* test, std::string job) {
-  std::vector<char*> envp{job.data()};
+// This test program run again for `test` ("Suite.Name", or a gtest filter) alone, `jobs`
+// ("NAME=value") put first in its environment, its output dropped unless `quiet` is
+// false: its pid. The fork only execs (a forked Qt copy cannot paint).
+inline pid_t RunTest(const char* test, std::vector<std::string> jobs, bool quiet = true) {
+  std::vector<char*> envp;
+  for (std::string& job : jobs) envp.push_back(job.data());
   for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
   envp.push_back(nullptr);
   std::string name = "test", filter = std::string("--gtest_filter=") + test;
   char* argv[] = {name.data(), filter.data(), nullptr};
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
+    if (quiet) dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
     execve("/proc/self/exe", argv, envp.data());
     _exit(127);
   }
   return pid;
+}
+inline pid_t RunTest(const char* test, std::string job) { return RunTest(test, std::vector<std::string>{std::move(job)}); }
+
+// The same under the preloaded library at `shim` (tests/platform/xbase/shim), its mode
+// in STOVREL_NETSHIM, the output kept: its pid. The sanitizer lets the library go first.
+inline pid_t RunTestUnder(const char* shim, const char* mode, const char* test) {
+  const char* asan = getenv("ASAN_OPTIONS");
+  return RunTest(test,
+                 {std::string("LD_PRELOAD=") + shim, std::string("STOVREL_NETSHIM=") + mode,
+                  std::string("ASAN_OPTIONS=verify_asan_link_order=0") + (asan != nullptr ? std::string(":") + asan : "")},
+                 false);
 }
 
 // A child process running `body` with a pipe from the test (`in`) and one to it (`out`),

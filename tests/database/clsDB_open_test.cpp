@@ -143,10 +143,10 @@ TEST_F(OpenTest, OpenTableOfAMissingFileShowsOneBoxAndTheNextOpenWorks) {
   ASSERT_NE(tb, nullptr);
 }
 
-// A folder the user may only read: one box names the file and the system's reason,
-// and no second one claims the folder holds no version. Root may write anyway, so
-// the open runs as an ordinary user in a child process.
-TEST_F(OpenTest, AReadOnlyFolderIsNamedInOneBoxWithTheSystemsReason) {
+// A folder the user may only read: one box names the folder and that the database
+// needs write access to it, and no second one claims the folder holds no version. Root
+// may write anyway, so the open runs as an ordinary user in a child process.
+TEST_F(OpenTest, AReadOnlyFolderIsNamedInOneBoxSayingItNeedsWriteAccess) {
   const QString dir = OpenNewDatabase();
   const QString version = gDB().LastIdTable();
   gDB().CloseDB();
@@ -168,8 +168,29 @@ TEST_F(OpenTest, AReadOnlyFolderIsNamedInOneBoxWithTheSystemsReason) {
   const int code = child.Finish();
   for (const QString& folder : {testenv::TempRoot(), dir}) chmod(QFile::encodeName(folder).constData(), 0755);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(QString::fromStdString(shown), QStringLiteral("Unable to open: ") + version + QStringLiteral("\n\n") +
-                                           QString::fromLocal8Bit(std::strerror(EACCES)));
+  EXPECT_EQ(QString::fromStdString(shown), QStringLiteral("Unable to open: ") + dir +
+                                           QStringLiteral("\n\nThe database needs write access to its folder, and "
+                                                          "this folder may only be read. Use a folder you may write "
+                                                          "to, or ask whoever looks after it for write access."));
+  EXPECT_TRUE(version.startsWith(dir + QLatin1Char('/')));
+}
+
+// A folder whose file system grants no locks: one box names it and says so. The open
+// runs in a child under a preloaded library that refuses every lock (NoLocksChild).
+TEST_F(OpenTest, AFolderGrantingNoLocksIsNamedInOneBoxSayingSo) {
+  EXPECT_EQ(proctest::Wait(proctest::RunTestUnder(NETMOUNT_SHIM, "nolock", "OpenTest.NoLocksChild")), 0);
+}
+
+TEST_F(OpenTest, NoLocksChild) {
+  if (qEnvironmentVariable("STOVREL_NETSHIM") != QLatin1String("nolock")) GTEST_SKIP() << "run by AFolderGrantingNoLocksIsNamedInOneBoxSayingSo";
+  const QString dir = testenv::NewTempDir(QStringLiteral("db"));
+  prompts->ExpectContaining(QStringLiteral("Unable to open: "));
+  EXPECT_FALSE(gDB().NewDB(dir));
+  EXPECT_EQ(prompts->Texts(), QStringList{QStringLiteral("Unable to open: ") + dir +
+                                          QStringLiteral("\n\nThe file system of this folder grants no locks, which "
+                                                         "the program needs to keep several users' changes apart. Use "
+                                                         "a folder on a local disk, or on a share whose server grants "
+                                                         "locks.")});
 }
 
 TEST_F(OpenTest, NewDatabaseWithATemplateMissingShowsTheErrorAndKeepsTheCopies) {

@@ -168,6 +168,24 @@ TEST_F(StoreSessionTest, ATableWhoseIndexIsBusyIsInUseNotDamaged) {
   EXPECT_TRUE(store::Table(session_, nullptr, PathOf("svltran.dbf")).ok());
 }
 
+// A folder whose locks other computers cannot see is named with a warning; others not.
+TEST_F(StoreSessionTest, AFolderWhoseLocksStayOnThisComputerIsWarnedOf) {
+  struct Case {
+    const char* mount;
+    bool warns;
+  };
+  const Case cases[] = {{"ext4 /dev/sda1 rw", false},
+                        {"nfs srv:/db rw,vers=3,local_lock=none", false},
+                        {"nfs srv:/db rw,vers=3,nolock,local_lock=all", true},
+                        {"cifs //srv/db rw,nobrl", true}};
+  for (const Case& c : cases) {
+    const QByteArray table = QByteArray("22 1 8:1 / / rw - ext4 /dev/sda1 rw\n30 22 0:40 / /mnt/db rw - ") + c.mount;
+    const QString text = store::LocalLocksWarning(QStringLiteral("/mnt/db/stock"), table.constData());
+    EXPECT_EQ(text.startsWith(QStringLiteral("/mnt/db/stock\n\n")), c.warns) << c.mount;
+    EXPECT_EQ(text.contains(QStringLiteral("Only one computer may use this database at a time.")), c.warns) << c.mount;
+  }
+}
+
 // What the handle opened closes once, wherever it was moved; a borrowed table stays
 // open; a released engine's tables are not closed again.
 TEST_F(StoreSessionTest, ATableHandleClosesWhatItOpenedOnce) {

@@ -6,11 +6,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/Bytes.h"
@@ -503,6 +505,71 @@ TEST(OtherProgram, AnIndexShortenedUnderAnOpenHandleGivesErrorsNotACrash) {
     EXPECT_FALSE(cursor->First());
     EXPECT_EQ(cursor->LastStatus().code(), xb::Code::kCorrupt);
   }
+}
+
+// ---- the other engine's own programs (../shared/xbase-peer from the project's root) ----
+
+std::string PeerDir() { return std::string(STOVREL_FIXTURES_DIR) + "/../../../shared/xbase-peer"; }
+
+// A program of the other engine run in dir, its output read through a pipe.
+class Peer {
+ public:
+  Peer(const std::string& dir, const std::vector<std::string>& args)
+      : child_([=](int, int out) {
+          dup2(out, STDOUT_FILENO);
+          dup2(out, STDERR_FILENO);
+          if (chdir(dir.c_str()) != 0) return 126;
+          std::vector<char*> argv;
+          for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+          argv.push_back(nullptr);
+          execv((PeerDir() + "/" + args[0]).c_str(), argv.data());
+          return 127;
+        }, SIGTERM) {}
+  std::string Line() { return child_.ReceiveAll('\n'); }
+  // What it printed until it ended, and its exit code.
+  std::pair<std::string, int> Result() {
+    std::string all = child_.ReceiveAll();
+    return {all, child_.Finish()};
+  }
+
+ private:
+  proctest::Child child_;
+};
+
+// On a local disk, the other engine's programs and ours keep to their share modes:
+// while one of them has the table open, our deny-write open is refused, and while
+// ours is open deny-write each of them is refused its open.
+TEST(OtherEngine, ItsProgramsAndOurDenyWriteOpenRefuseEachOther) {
+  if (access(PeerDir().c_str(), X_OK) != 0) GTEST_SKIP() << "no other engine's programs here";
+  const std::string path = xbtest::CopyFixture("items", xbtest::NewDir());
+  const std::string dir = path.substr(0, path.rfind('/'));
+  {
+    Peer holder(dir, {"xb-lock", "items", "2", "60"});
+    ASSERT_EQ(holder.Line(), "locked");
+    Engine ours;
+    code4accessMode(ours, 1);
+    EXPECT_EQ(d4open(ours, path.c_str()), nullptr);
+    EXPECT_EQ(code4errorCode(ours, 0), e4access);
+    code4accessMode(ours, 0);
+    DATA4* d = d4open(ours, path.c_str());
+    ASSERT_NE(d, nullptr) << "a shared open beside it";
+    EXPECT_EQ(d4lock(d, 2), r4locked);
+    EXPECT_EQ(d4lock(d, 3), 0);
+    d4close(d);
+  }  // ended
+  const std::vector<std::vector<std::string>> programs = {
+      {"xb-lock", "items", "2", "0"}, {"xb-ops", "items"}, {"xb-append", "items", "1"}, {"xb-check", "items.dbf"}};
+  Engine ours;
+  code4accessMode(ours, 1);
+  DATA4* d = d4open(ours, path.c_str());
+  ASSERT_NE(d, nullptr);
+  for (const auto& args : programs) {
+    const auto [said, code] = Peer(dir, args).Result();
+    EXPECT_NE(code, 0) << args[0] << ": " << said;
+  }
+  d4close(d);
+  const auto [said, code] = Peer(dir, {"xb-check", "items.dbf"}).Result();
+  EXPECT_EQ(code, 0) << "untouched meanwhile: " << said;
 }
 
 }  // namespace
