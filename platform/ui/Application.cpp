@@ -1,8 +1,12 @@
 #include "platform/ui/Application.h"
 
+#include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 #include <QtDebug>
@@ -42,6 +46,22 @@ void Report(const QString& label) {
   }
   qCritical().noquote() << "Error #" << err.Number() << "from" << err.Source() << ":"
                         << err.Description() << "in" << label;
+}
+
+// Enter or Return on a focused push or tool button outside a dialog (a dialog presses
+// its own buttons): the button pressed.
+bool PressesFocusedButton(QObject* receiver, const QEvent& event) {
+  if (event.type() != QEvent::KeyPress) return false;
+  const auto& key = static_cast<const QKeyEvent&>(event);
+  if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) ||
+      (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return false;
+  auto* button = qobject_cast<QAbstractButton*>(receiver);
+  if (button == nullptr || (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button)) ||
+      !button->hasFocus() || !button->isEnabled() || qobject_cast<QDialog*>(button->window()) != nullptr)
+    return false;
+  button->click();
+  return true;
 }
 
 // The windows activated, the last one last.
@@ -131,6 +151,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && IsTopLevelWindow(receiver))
       StateChanged(*static_cast<QWidget*>(receiver), *static_cast<QWindowStateChangeEvent*>(event));
     const bool activeGoes = event->type() == QEvent::Hide && receiver != nullptr && receiver == LastActive();
+    if (PressesFocusedButton(receiver, *event)) return true;
     const QPointer<QObject> alive(receiver);
     const bool handled = QApplication::notify(receiver, event);
     if (shown && alive) {
