@@ -81,15 +81,35 @@ void Activated(QWidget& window) {
 // Where a window manager minimizes a maximized window, its state reads "minimized" alone.
 constexpr char kStateBeforeMinimized[] = "ui_stateBeforeMinimized";
 
-void StateChanged(QWidget& window, const QWindowStateChangeEvent& event) {
-  if (window.isMinimized() && !(event.oldState() & Qt::WindowMinimized))
-    window.setProperty(kStateBeforeMinimized, static_cast<int>(event.oldState() & ~Qt::WindowActive));
-}
-
 // A window manager may frame a window with no event that says so (it keeps the inside
 // where it was asked for): the frame is looked for a while after the window is shown.
 constexpr int kFrameLookMs = 100;
 constexpr int kFrameLooks = 100;
+
+// Restored from maximized or full screen: the normal place is kept inside with the frame
+// the window has, now and once more when the window system has moved it there (a manager
+// may tell the state before it moves the window).
+void KeepRestoredInside(QWidget& window) {
+  const QRect before = window.geometry();
+  KeepInsideAvailableArea(window);
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  auto* timer = new QTimer(&window);
+  timer->setInterval(kFrameLookMs);
+  QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, before, looks = 0]() mutable {
+    const bool moved = window.geometry() != before;
+    if (moved) KeepInsideAvailableArea(window);
+    if (moved || ++looks >= kFrameLooks) timer->deleteLater();
+  });
+  timer->start();
+}
+
+void StateChanged(QWidget& window, const QWindowStateChangeEvent& event) {
+  if (window.isMinimized() && !(event.oldState() & Qt::WindowMinimized))
+    window.setProperty(kStateBeforeMinimized, static_cast<int>(event.oldState() & ~Qt::WindowActive));
+  const Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
+  if ((event.oldState() & filling) && !(window.windowState() & (filling | Qt::WindowMinimized)))
+    KeepRestoredInside(window);
+}
 
 void LookForFrame(QWidget& window) {
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;  // no frames
