@@ -16,6 +16,7 @@
 #include "platform/ui/ButtonRow.h"
 #include "platform/ui/DialogLook.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/HelpViewer.h"
 #include "platform/ui/Prompt.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WaitCursor.h"
@@ -38,6 +39,7 @@ void SelectProductFirst() { ui::MsgBox(QStringLiteral("Select a Product first!")
 frmProdList::frmProdList(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmProdList"));
   setWindowTitle(QStringLiteral("Product List Maintenance"));
+  ui::SetHelpContext(*this, kHelpContext);
   grd = new ctl::GridControl(this);
   grd->setObjectName(QStringLiteral("grd"));
   picTB = new QWidget(this);

@@ -26,6 +26,8 @@ class frmProdList : public QWidget {
   Q_OBJECT
  public:
   static constexpr char kTag[] = "PRODUCTLIST";
+  // F1 in the window: the help page about products.
+  static constexpr int kHelpContext = 1000;
   // Row banding, 0x00BBGGRR: light yellow on even rows, white on odd ones.
   static constexpr int kBandColor = 0xC0FFFF;
   static constexpr int kPlainColor = 0xFFFFFF;

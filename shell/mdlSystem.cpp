@@ -76,29 +76,54 @@ bool OwnFolder(const QString& folder) {
 
 }  // namespace
 
+namespace {
+
+// This user's own lock file of `fd`: a plain file, not one another user put in its place.
+bool OwnLockFile(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+}  // namespace
+
 SingleInstance::Claimed SingleInstance::Claim() {
   if (lock_ >= 0) return Claimed::kThisCopy;
   const QStringList folders = LockFolders();
+  int taken = -1;
+  QString takenIn;
+  // Every folder is looked at before one is kept: a copy started while an earlier folder
+  // took no lock holds it in a later one.
   for (const QString& folder : folders) {
-    if (folder == folders.back()) QDir().mkpath(folder);  // the settings folder, on a first start
+    if (taken < 0 && folder == folders.back()) QDir().mkpath(folder);  // the settings folder, on a first start
     if (folder != QDir::tempPath() && !OwnFolder(folder)) continue;  // a fallback: the user's own
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) continue;  // not a folder, read-only, full: the next one
-    // Held until this object goes; the system gives it up when a copy dies.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      lock_ = fd;
-      folder_ = folder;
-      return Claimed::kThisCopy;
+    // Once a lock is taken, a later folder is only looked at: no file is made there.
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (taken < 0 ? O_CREAT : 0), 0600);
+    if (fd < 0) continue;  // not a folder, read-only, full, none there: the next one
+    if (!OwnLockFile(fd)) {
+      ::close(fd);
+      continue;
     }
-    const bool held = errno == EWOULDBLOCK;
-    ::close(fd);
-    if (held) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool held = errno == EWOULDBLOCK;
+      ::close(fd);
+      if (!held) continue;
+      if (taken >= 0) ::close(taken);
       folder_ = folder;
       return Claimed::kOtherCopy;
     }
+    if (taken < 0) {
+      taken = fd;
+      takenIn = folder;
+    } else {
+      ::close(fd);  // free: no copy there
+    }
   }
-  return Claimed::kUndetectable;
+  if (taken < 0) return Claimed::kUndetectable;
+  // Held until this object goes; the system gives it up when a copy dies.
+  lock_ = taken;
+  folder_ = takenIn;
+  return Claimed::kThisCopy;
 }
 
 QString SingleInstance::SocketPath() const {

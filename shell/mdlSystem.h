@@ -20,7 +20,9 @@ namespace mdlSystem {
 // life, decides which copy runs; that copy listens on a local server whose socket lies
 // beside the lock, and a later copy may ask it to come forward. The lock goes into the
 // first of LockFolders() where its file can be opened, so copies of one environment
-// meet in the same folder; only a lock held by another copy means another copy runs.
+// meet in the same folder; only a lock held on a file of this user's, in any of the
+// folders (a copy started while an earlier one took none locked a later one), means
+// another copy runs.
 class SingleInstance : public QObject {
   Q_OBJECT
  public:

@@ -52,6 +52,7 @@ void SetUpView(QTableView* v) {
   v->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   v->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  v->setTabKeyNavigation(false);  // Tab and Shift+Tab go on to the next control
   v->setWordWrap(false);
   v->horizontalHeader()->setSectionsClickable(false);
   v->horizontalHeader()->setMinimumSectionSize(0);  // a column may be as narrow as set

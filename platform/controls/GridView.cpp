@@ -76,6 +76,17 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
   return QTableView::edit(index, trigger, event);
 }
 
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  const bool next = hint == QAbstractItemDelegate::EditNextItem;
+  if (!next && hint != QAbstractItemDelegate::EditPreviousItem) {
+    QTableView::closeEditor(editor, hint);
+    return;
+  }
+  // Tab in an edit: the text is committed already; the keyboard leaves the grid.
+  QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  focusNextPrevChild(next);
+}
+
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   if (action == MoveHome) horizontalScrollBar()->setValue(0);
   return QTableView::moveCursor(action, modifiers);

@@ -6,6 +6,8 @@
 // overlay's edge; its scroll range reaches the stop that shows the last column whole.
 // Both views ask the grid
 // before an edit starts. Shift with a click or a cursor key extends the selection.
+// Tab and Shift+Tab leave the grid for the next or previous control, also from an edit
+// (which is kept).
 
 #include <QTableView>
 
@@ -34,6 +36,7 @@ class GridView : public QTableView {
 
  protected:
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   // Tells the grid whether a move of the current cell extends the selection.
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                        const QEvent* event) const override;

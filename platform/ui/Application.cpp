@@ -1,8 +1,12 @@
 #include "platform/ui/Application.h"
 
+#include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 #include <QtDebug>
@@ -44,6 +48,22 @@ void Report(const QString& label) {
                         << err.Description() << "in" << label;
 }
 
+// Enter or Return on a focused push or tool button outside a dialog (a dialog presses
+// its own buttons): the button pressed.
+bool PressesFocusedButton(QObject* receiver, const QEvent& event) {
+  if (event.type() != QEvent::KeyPress) return false;
+  const auto& key = static_cast<const QKeyEvent&>(event);
+  if ((key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) ||
+      (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return false;
+  auto* button = qobject_cast<QAbstractButton*>(receiver);
+  if (button == nullptr || (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button)) ||
+      !button->hasFocus() || !button->isEnabled() || qobject_cast<QDialog*>(button->window()) != nullptr)
+    return false;
+  button->click();
+  return true;
+}
+
 // The windows activated, the last one last.
 std::vector<QPointer<QWidget>>& Activations() {
   static std::vector<QPointer<QWidget>> windows;
@@ -61,15 +81,35 @@ void Activated(QWidget& window) {
 // Where a window manager minimizes a maximized window, its state reads "minimized" alone.
 constexpr char kStateBeforeMinimized[] = "ui_stateBeforeMinimized";
 
-void StateChanged(QWidget& window, const QWindowStateChangeEvent& event) {
-  if (window.isMinimized() && !(event.oldState() & Qt::WindowMinimized))
-    window.setProperty(kStateBeforeMinimized, static_cast<int>(event.oldState() & ~Qt::WindowActive));
-}
-
 // A window manager may frame a window with no event that says so (it keeps the inside
 // where it was asked for): the frame is looked for a while after the window is shown.
 constexpr int kFrameLookMs = 100;
 constexpr int kFrameLooks = 100;
+
+// Restored from maximized or full screen: the normal place is kept inside with the frame
+// the window has, now and once more when the window system has moved it there (a manager
+// may tell the state before it moves the window).
+void KeepRestoredInside(QWidget& window) {
+  const QRect before = window.geometry();
+  KeepInsideAvailableArea(window);
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  auto* timer = new QTimer(&window);
+  timer->setInterval(kFrameLookMs);
+  QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, before, looks = 0]() mutable {
+    const bool moved = window.geometry() != before;
+    if (moved) KeepInsideAvailableArea(window);
+    if (moved || ++looks >= kFrameLooks) timer->deleteLater();
+  });
+  timer->start();
+}
+
+void StateChanged(QWidget& window, const QWindowStateChangeEvent& event) {
+  if (window.isMinimized() && !(event.oldState() & Qt::WindowMinimized))
+    window.setProperty(kStateBeforeMinimized, static_cast<int>(event.oldState() & ~Qt::WindowActive));
+  const Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
+  if ((event.oldState() & filling) && !(window.windowState() & (filling | Qt::WindowMinimized)))
+    KeepRestoredInside(window);
+}
 
 void LookForFrame(QWidget& window) {
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;  // no frames
@@ -131,6 +171,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     if (event->type() == QEvent::WindowStateChange && IsTopLevelWindow(receiver))
       StateChanged(*static_cast<QWidget*>(receiver), *static_cast<QWindowStateChangeEvent*>(event));
     const bool activeGoes = event->type() == QEvent::Hide && receiver != nullptr && receiver == LastActive();
+    if (PressesFocusedButton(receiver, *event)) return true;
     const QPointer<QObject> alive(receiver);
     const bool handled = QApplication::notify(receiver, event);
     if (shown && alive) {

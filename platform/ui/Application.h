@@ -6,8 +6,8 @@
 // Every top-level window it shows is kept inside the screen's available area, and once
 // more when the window manager's frame around it becomes known (platform/ui/Placement.h);
 // it remembers the order in which windows were last active and the state each window
-// had before it was minimized; and every single-line field holds one line
-// (platform/ui/SingleLine.h).
+// had before it was minimized; Enter on a focused button outside a dialog presses it;
+// and every single-line field holds one line (platform/ui/SingleLine.h).
 
 #include <QApplication>
 #include <QList>

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -37,18 +38,25 @@ constexpr char kHelpKeyFilterName[] = "helpKeyFilter";
 // F1 pressed anywhere in the window it watches (the key reaches the window when the
 // focused control leaves it alone) shows the window's help context. The window claims
 // F1 before any shortcut: an F1 of the window around it (the main window's Help menu
-// around a child window) neither runs nor makes the key ambiguous.
+// around a child window) neither runs nor makes the key ambiguous. A child window's
+// frame in a workspace is watched too, for the focus on the frame itself.
 class HelpKeyFilter : public QObject {
  public:
   using QObject::QObject;
+  void WatchFrameOf(QWidget& window) {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget())) frame->installEventFilter(this);
+  }
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ParentChange && watched == parent()) WatchFrameOf(*static_cast<QWidget*>(watched));
     const bool override = event->type() == QEvent::ShortcutOverride;
     if ((!override && event->type() != QEvent::KeyPress) ||
         static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1 ||
         static_cast<QKeyEvent*>(event)->modifiers() != Qt::NoModifier) {
       return false;
     }
-    const int topic = HelpContextOf(*static_cast<QWidget*>(watched));
+    const auto* window = static_cast<QWidget*>(watched);
+    if (const auto* frame = qobject_cast<const QMdiSubWindow*>(window)) window = frame->widget();
+    const int topic = window != nullptr ? HelpContextOf(*window) : 0;
     if (topic <= 0) return false;
     event->accept();
     if (!override) ShowHelp(topic);
@@ -166,6 +174,7 @@ void SetHelpContext(QWidget& window, int topic) {
     auto* filter = new HelpKeyFilter(&window);
     filter->setObjectName(name);
     window.installEventFilter(filter);
+    filter->WatchFrameOf(window);
   }
 }
 

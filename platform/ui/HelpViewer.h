@@ -64,7 +64,8 @@ void CloseHelpViewer();
 // Setting one installs (once) a key filter on the window, so F1 anywhere in it, once the
 // focused control ignores the key, shows that topic. The filter also claims F1's
 // shortcut override, so inside a window under an F1 shortcut (a child of the main
-// window) the window's topic wins. Being on the window rather than in RunModal, it
+// window) the window's topic wins, also with the focus on the child window's frame in
+// a workspace. Being on the window rather than in RunModal, it
 // serves modeless windows too and works under the fake modal runner; a window gets F1
 // by setting its context, with no code of its own.
 void SetHelpContext(QWidget& window, int topic);

@@ -104,8 +104,9 @@ void PlaceOver(QWidget& window, const QWidget* owner) {
 void MaximizeInsideAvailableArea(QWidget& window) {
   window.setWindowState(window.windowState() & ~(Qt::WindowMinimized | Qt::WindowFullScreen |
                                                  Qt::WindowMaximized));
-  // A window manager that maximizes puts its frame around; without one there is none.
-  window.setGeometry(AvailableScreenArea());
+  // The normal place leaves room for a frame: restored, the window is whole on the screen.
+  const QRect area = AvailableScreenArea();
+  window.setGeometry(FittedInside(area, FrameOf(window), area));
   window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 

@@ -37,8 +37,9 @@ bool KeepFramedInsideAvailableArea(QWidget& window);
 // it inside the available area.
 void PlaceOver(QWidget& window, const QWidget* owner);
 
-// Maximizes `window` with the available area as its normal place, so that a window
-// manager that ignores the state (or none at all) still leaves it on the screen.
+// Maximizes `window` with the available area, less room for its frame, as its normal
+// place, so that a window manager that ignores the state (or none at all) still leaves it
+// on the screen, and the window restored fits with its frame.
 void MaximizeInsideAvailableArea(QWidget& window);
 
 // A tiled child window's own size (the one it had before it was first tiled) is kept

@@ -723,6 +723,19 @@ TEST_F(frmMainTest, F1OpensTheTopicOfTheWindowItIsPressedIn) {
        },
        "/help/2000.html"},
       {"report window", quickInventory, "/help/2000.html"},
+      {"report window's frame",
+       [&]() -> QWidget* {
+         QWidget* report = quickInventory();
+         return report == nullptr ? nullptr : report->parentWidget();
+       },
+       "/help/2000.html"},
+      {"product list",
+       [&]() -> QWidget* {
+         m.MenuItem(QStringLiteral("mnuProductsProductList"))->trigger();
+         QWidget* list = ui::FindByTag(QStringLiteral("PRODUCTLIST"));
+         return list == nullptr ? nullptr : list->findChild<ctl::GridControl*>()->view();
+       },
+       "/help/1000.html"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -736,4 +749,26 @@ TEST_F(frmMainTest, F1OpensTheTopicOfTheWindowItIsPressedIn) {
     ui::CloseHelpViewer();
   }
   ui::SetHelpFolder({});
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab move between the child windows also from a report's grid
+// (which Tab leaves for the next control).
+TEST_F(frmMainTest, CtrlTabFromAGridMovesBetweenChildWindows) {
+  frmMain& m = ShownMainOnNewDatabase();
+  QApplication::setActiveWindow(&m);
+  m.MenuItem(QStringLiteral("mnuReportsQuickInventory"))->trigger();
+  m.MenuItem(QStringLiteral("mnuReportsInventory"))->trigger();
+  ASSERT_EQ(m.mdi->subWindowList().size(), 2);
+  for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+    SCOPED_TRACE(modifiers.toInt());
+    QMdiSubWindow* before = m.mdi->currentSubWindow();
+    ASSERT_NE(before, nullptr);
+    auto* grid = before->widget()->findChild<ctl::GridControl*>();
+    ASSERT_NE(grid, nullptr);
+    grid->view()->setFocus();
+    QTest::keyClick(grid->view(), modifiers & Qt::ShiftModifier ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+    QApplication::processEvents();
+    EXPECT_NE(m.mdi->currentSubWindow(), before);
+    EXPECT_NE(m.mdi->currentSubWindow(), nullptr);
+  }
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <functional>
@@ -156,6 +157,53 @@ TEST_F(PreferencesTest, OnlyTheCustomNamesOfFieldRowsCanBeEdited) {
       QStringList after;
       for (int r = 0; r < grd.Rows(); ++r) after << grd.TextMatrix(r, 0) + u'|' + grd.TextMatrix(r, 1);
       EXPECT_EQ(after, before);
+    }
+  }
+}
+
+// Tab from the names grid (from a cell or from a name being typed) goes on to the
+// page's reset button, then to OK; Shift+Tab goes back to the tabs.
+TEST_F(PreferencesTest, TabLeavesTheNamesGridForTheButtons) {
+  struct Case {
+    const char* what;
+    bool editing;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    bool toButtons;  // else to the tabs
+  };
+  const Case cases[] = {
+      {"Tab", false, Qt::Key_Tab, Qt::NoModifier, true},
+      {"Tab while typing", true, Qt::Key_Tab, Qt::NoModifier, true},
+      {"Shift+Tab", false, Qt::Key_Backtab, Qt::ShiftModifier, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frmPreferences dlg;
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    QTableView& view = *dlg.grdCustom->view();
+    dlg.grdCustom->Select(2, 1);
+    QCoreApplication::sendPostedEvents(dlg.grdCustom);
+    view.setFocus();
+    QWidget* focus = &view;
+    if (c.editing) {
+      view.edit(view.currentIndex());
+      focus = view.indexWidget(view.currentIndex());
+      ASSERT_NE(focus, nullptr);
+      focus->setFocus();
+    }
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QApplication::sendEvent(focus, &press);
+    QWidget* now = dlg.focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_FALSE(dlg.grdCustom->isAncestorOf(now)) << now->objectName().toStdString();
+    if (c.toButtons) {
+      EXPECT_EQ(now, dlg.cmdResetNames);
+      QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+      QApplication::sendEvent(now, &tab);
+      EXPECT_EQ(dlg.focusWidget(), dlg.OKButton);
+    } else {
+      EXPECT_EQ(now, dlg.TabCtl->tabBar());
     }
   }
 }

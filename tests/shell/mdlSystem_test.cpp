@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <array>
 #include <barrier>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/ui/WindowRegistry.h"
 #include "services/mdlRegistry.h"
@@ -189,6 +193,92 @@ TEST_F(StartupTest, ALockThatCannotBeMadeIsNoOtherCopy) {
       EXPECT_TRUE(second.AskOtherToComeForward());
       EXPECT_TRUE(shelltest::WaitFor(&first, &mdlSystem::SingleInstance::ComeForwardRequested));
     }
+  }
+}
+
+// A lock file in the temporary folder counts only when it is this user's and held: one of
+// another user's (held or not) or something else in its place leaves this copy to run,
+// locked in the runtime folder.
+TEST_F(StartupTest, OnlyAHeldLockFileOfTheUsersIsAnotherCopy) {
+  constexpr uid_t kOtherUser = 65534;
+  enum Put { kOwnFile, kOtherUsersFile, kFolder };
+  struct Case {
+    const char* what;
+    Put put;
+    bool held;
+    Claimed claimed;
+  };
+  const Case cases[] = {
+      {"own file, held", kOwnFile, true, Claimed::kOtherCopy},
+      {"own file, free", kOwnFile, false, Claimed::kThisCopy},
+      {"another user's file, held", kOtherUsersFile, true, Claimed::kThisCopy},
+      {"another user's file, free", kOtherUsersFile, false, Claimed::kThisCopy},
+      {"a folder", kFolder, false, Claimed::kThisCopy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString temp = testenv::NewTempDir(QStringLiteral("tmp")), run = testenv::NewTempDir(QStringLiteral("run"));
+    const testenv::ScopedEnv tempEnv("TMPDIR", temp);
+    const testenv::ScopedEnv runEnv("XDG_RUNTIME_DIR", run);
+    const QString name = UniqueServerName();
+    const QByteArray path = QFile::encodeName(temp + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    int fd = -1;
+    if (c.put == kFolder) {
+      ASSERT_TRUE(QDir().mkdir(QFile::decodeName(path)));
+    } else {
+      fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      ASSERT_GE(fd, 0);
+      if (c.put == kOtherUsersFile && ::fchown(fd, kOtherUser, kOtherUser) != 0) {
+        ::close(fd);
+        GTEST_SKIP() << "another user's file needs the superuser";
+      }
+      if (c.held) {
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+      }
+    }
+    {
+      mdlSystem::SingleInstance copy(name);
+      EXPECT_EQ(copy.Listen(), c.claimed);
+      if (c.claimed == Claimed::kThisCopy) {
+        EXPECT_EQ(c.put == kOwnFile, !QFile::exists(run + QLatin1Char('/') + name + QStringLiteral(".lock")))
+            << "the lock is taken in the temporary folder where it is the user's, else in the next";
+        mdlSystem::SingleInstance later(name);
+        EXPECT_EQ(later.Listen(), Claimed::kOtherCopy);
+        EXPECT_TRUE(later.AskOtherToComeForward());
+        EXPECT_TRUE(shelltest::WaitFor(&copy, &mdlSystem::SingleInstance::ComeForwardRequested));
+      }
+    }
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+// A copy that started while an earlier folder took no lock holds it in a later one; a copy
+// started once the earlier folder takes locks again finds it there and reaches it.
+TEST_F(StartupTest, ALockHeldInALaterFolderIsAnotherCopy) {
+  struct Case {
+    bool tempAtFirst, runtimeAtFirst;  // usable when the first copy starts; all are later
+  };
+  for (const Case c : {Case{false, true}, Case{false, false}, Case{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "temporary folder " << c.tempAtFirst << ", runtime folder " << c.runtimeAtFirst);
+    const QString temp = testenv::NewTempDir(QStringLiteral("tmp")) + QStringLiteral("/later");
+    const QString run = testenv::NewTempDir(QStringLiteral("run")) + QStringLiteral("/later");
+    const testenv::ScopedEnv tempEnv("TMPDIR", temp);
+    const testenv::ScopedEnv runEnv("XDG_RUNTIME_DIR", run);
+    const testenv::ScopedEnv settings("STOVREL_REGISTRY_DIR", testenv::NewTempDir(QStringLiteral("cfg")));
+    for (const auto& [usable, folder] : {std::pair{c.tempAtFirst, temp}, std::pair{c.runtimeAtFirst, run}}) {
+      if (usable) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+      }
+    }
+    const QString name = UniqueServerName();
+    mdlSystem::SingleInstance first(name);
+    ASSERT_EQ(first.Listen(), Claimed::kThisCopy);
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_TRUE(QDir().mkpath(run));
+    mdlSystem::SingleInstance second(name);
+    EXPECT_EQ(second.Listen(), Claimed::kOtherCopy);
+    EXPECT_TRUE(second.AskOtherToComeForward());
+    EXPECT_TRUE(shelltest::WaitFor(&first, &mdlSystem::SingleInstance::ComeForwardRequested));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -963,6 +964,68 @@ TEST_F(GridControlTest, EditingAsksBeforeAndTellsAfter) {
   ASSERT_TRUE(m->setData(m->index(0, 1), QStringLiteral("SKU")));
   EXPECT_EQ(g.TextMatrix(1, 1), "SKU");
   EXPECT_THAT(edited, ElementsAre(std::make_pair(1, 1)));
+}
+
+// Tab and Shift+Tab leave the grid for the control after or before it, from a cell or
+// from an edit (which is kept); the current cell stays. Ctrl+Tab is left to the window
+// around the grid (which moves between child windows).
+TEST_F(GridControlTest, TabLeavesTheGridAndCtrlTabIsLeftToTheWindow) {
+  enum Goes { kAfter, kBefore, kStays };
+  struct Case {
+    const char* what;
+    bool editing;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    Goes focus;
+  };
+  const Case cases[] = {
+      {"Tab", false, Qt::Key_Tab, Qt::NoModifier, kAfter},
+      {"Shift+Tab", false, Qt::Key_Backtab, Qt::ShiftModifier, kBefore},
+      {"Tab in an edit", true, Qt::Key_Tab, Qt::NoModifier, kAfter},
+      {"Shift+Tab in an edit", true, Qt::Key_Backtab, Qt::ShiftModifier, kBefore},
+      {"Ctrl+Tab", false, Qt::Key_Tab, Qt::ControlModifier, kStays},
+      {"Ctrl+Shift+Tab", false, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, kStays},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* g = new GridControl(&window);
+    auto* after = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(g), static_cast<QWidget*>(after)})
+      layout->addWidget(w);
+    g->setCols(3);
+    Fill(*g, {{"A", "B", "C"}, {"1", "2", "3"}, {"4", "5", "6"}});
+    g->setEditable(flexEDKbdMouse);
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    Settle();
+    g->Select(1, 1);
+    Settle();
+    g->setFocus();
+    QWidget* focus = g->view();
+    if (c.editing) {
+      g->view()->edit(g->view()->currentIndex());
+      focus = g->view()->indexWidget(g->view()->currentIndex());
+      ASSERT_NE(focus, nullptr);
+      focus->setFocus();
+      ASSERT_NE(qobject_cast<QLineEdit*>(focus), nullptr);
+      static_cast<QLineEdit*>(focus)->setText(QStringLiteral("typed"));
+    }
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QApplication::sendEvent(focus, &press);
+    Settle();
+    QWidget* const expected[] = {after, before, g->view()};
+    EXPECT_EQ(window.focusWidget(), expected[c.focus]);
+    if (c.focus == kStays) {
+      EXPECT_FALSE(press.isAccepted()) << "the window around sees it";
+    }
+    EXPECT_EQ(g->Row(), 1);
+    EXPECT_EQ(g->Col(), 1);
+    EXPECT_EQ(g->TextMatrix(1, 1), c.editing ? "typed" : "2");
+  }
 }
 
 TEST_F(GridControlTest, HundredThousandRowsFillAndSort) {

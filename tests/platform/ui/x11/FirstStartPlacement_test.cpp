@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include "platform/registry/Hive.h"
 #include "tests/platform/ui/x11/Xvfb.h"
@@ -47,6 +49,72 @@ Rect SavedPlacement(const QString& folder) {
   return saved;
 }
 
+// The program on an Xvfb of `size` under an openbox of the test's own, its settings
+// folder holding `pref` (lines of the Pref key); programs of the test are sent SIGTERM
+// when still running at the end.
+class FirstStart {
+ public:
+  FirstStart(const std::string& size, const QByteArray& pref)
+      : registry_(folder_.filePath(QStringLiteral("reg"))), server_(size), display_(server_.Name()) {
+    const QString home = folder_.filePath(QStringLiteral("home")), tmp = folder_.filePath(QStringLiteral("tmp"));
+    for (const QString& dir : {registry_, home, tmp}) QDir().mkpath(dir);
+    QFile hive(registry_ + QStringLiteral("/HKEY_CURRENT_USER.hive"));
+    if (hive.open(QIODevice::WriteOnly)) hive.write("[Software\\Dornvale\\Stovrel\\Pref]\n" + pref);
+    log_ = folder_.filePath(QStringLiteral("log")).toStdString();
+    env_ = {"DISPLAY=" + server_.Name(), "HOME=" + home.toStdString(), "TMPDIR=" + tmp.toStdString(),
+            "XDG_RUNTIME_DIR=" + tmp.toStdString(), "XDG_CONFIG_HOME=" + home.toStdString() + "/.config",
+            "STOVREL_REGISTRY_DIR=" + registry_.toStdString(), "QT_QPA_PLATFORM=xcb",
+            "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+  }
+
+  const x11test::Display& Display() const { return display_; }
+  const QString& Registry() const { return registry_; }
+  std::string Log() const { return Read(QString::fromStdString(log_)); }
+  proctest::Child& Program() { return *program_; }
+  xcb_window_t Main() const { return main_; }
+
+  std::function<int(int, int)> Run(std::vector<std::string> argv) const {
+    return [this, argv](int, int) { return x11test::Exec(argv, env_, log_); };
+  }
+
+  // Starts openbox, then the program; done once the splash has gone and the main window
+  // alone is left, and active.
+  ::testing::AssertionResult Start() {
+    if (server_.Name() == ":" || !display_.Open()) return ::testing::AssertionFailure() << "Xvfb did not start";
+    manager_ = std::make_unique<proctest::Child>(Run({"openbox", "--sm-disable"}), SIGTERM);
+    if (!QTest::qWaitFor([&] { return !display_.Cardinals("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); },
+                         kBound))
+      return ::testing::AssertionFailure() << "openbox did not start";
+    program_ = std::make_unique<proctest::Child>(Run({STOVREL_PROGRAM}), SIGTERM);
+    if (!QTest::qWaitFor(
+            [&] {
+              const std::vector<xcb_window_t> clients = display_.ClientsOf(program_->pid());
+              main_ = clients.size() == 1 ? clients[0] : XCB_NONE;
+              return main_ != XCB_NONE && display_.Cardinals("_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW) == clients;
+            },
+            kBound))
+      return ::testing::AssertionFailure() << "the main window did not come up alone; the program wrote: " << Log();
+    return ::testing::AssertionSuccess();
+  }
+
+  // File > Exit by its key, sent to the active main window; the program's exit code.
+  int Exit() {
+    EXPECT_EQ(proctest::Child(Run({"xdotool", "key", "--clearmodifiers", "ctrl+x"})).Finish(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !program_->Running(); }, kBound)) << "the program did not end";
+    return program_->Finish();
+  }
+
+ private:
+  QTemporaryDir folder_;
+  QString registry_;
+  x11test::Xvfb server_;
+  x11test::Display display_;
+  std::string log_;
+  std::vector<std::string> env_;
+  std::unique_ptr<proctest::Child> manager_, program_;
+  xcb_window_t main_ = XCB_NONE;
+};
+
 // The remembered window comes up whole on the screen, as near as the screen lets it to
 // where it was (its frame's corner at the remembered position), at its size, and the
 // position saved on exit is the frame's shown place.
@@ -64,50 +132,12 @@ TEST(FirstStartPlacementTest, ShowsTheRememberedFrameInsideTheScreenAndSavesWher
   for (const auto& c : cases) {
     const std::string size = std::to_string(c.screenWidth) + 'x' + std::to_string(c.screenHeight);
     SCOPED_TRACE(testing::Message() << size << " screen, window " << c.remembered);
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString registry = folder.filePath(QStringLiteral("reg")), home = folder.filePath(QStringLiteral("home")),
-                  tmp = folder.filePath(QStringLiteral("tmp"));
-    for (const QString& dir : {registry, home, tmp}) ASSERT_TRUE(QDir().mkpath(dir));
-    {
-      QFile hive(registry + QStringLiteral("/HKEY_CURRENT_USER.hive"));
-      ASSERT_TRUE(hive.open(QIODevice::WriteOnly));
-      QByteArray text = "[Software\\Dornvale\\Stovrel\\Pref]\n\"windowstate\"=sz:\"0\"\n";
-      for (const auto& [name, part] : kPlacement)
-        text += '"' + QByteArray(name) + "\"=sz:\"" + QByteArray::number(Twips(c.remembered).*part) + "\"\n";
-      hive.write(text);
-    }
-
-    const x11test::Xvfb server(size);
-    ASSERT_NE(server.Name(), ":") << "Xvfb did not start";
-    const x11test::Display display(server.Name());
-    ASSERT_TRUE(display.Open());
-    const std::string log = folder.filePath(QStringLiteral("log")).toStdString();
-    const std::vector<std::string> env{"DISPLAY=" + server.Name(), "HOME=" + home.toStdString(),
-                                       "TMPDIR=" + tmp.toStdString(), "XDG_RUNTIME_DIR=" + tmp.toStdString(),
-                                       "XDG_CONFIG_HOME=" + home.toStdString() + "/.config",
-                                       "STOVREL_REGISTRY_DIR=" + registry.toStdString(), "QT_QPA_PLATFORM=xcb",
-                                       "DBUS_SESSION_BUS_ADDRESS=disabled:"};
-    // Programs of the test, sent SIGTERM when still running at the end.
-    const auto run = [&](std::vector<std::string> argv) {
-      return [&env, &log, argv](int, int) { return x11test::Exec(argv, env, log); };
-    };
-    const proctest::Child manager(run({"openbox", "--sm-disable"}), SIGTERM);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !display.Cardinals("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }, kBound))
-        << "openbox did not start";
-
-    proctest::Child program(run({STOVREL_PROGRAM}), SIGTERM);
-    // Started once the splash has gone and the main window alone is left, and active.
-    xcb_window_t main = XCB_NONE;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          const std::vector<xcb_window_t> clients = display.ClientsOf(program.pid());
-          main = clients.size() == 1 ? clients[0] : XCB_NONE;
-          return main != XCB_NONE && display.Cardinals("_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW) == clients;
-        },
-        kBound))
-        << "the main window did not come up alone; the program wrote: " << Read(QString::fromStdString(log));
+    QByteArray pref = "\"windowstate\"=sz:\"0\"\n";
+    for (const auto& [name, part] : kPlacement)
+      pref += '"' + QByteArray(name) + "\"=sz:\"" + QByteArray::number(Twips(c.remembered).*part) + "\"\n";
+    FirstStart start(size, pref);
+    ASSERT_TRUE(start.Start());
+    const x11test::Display& display = start.Display();
 
     // The window is first shown with a frame guessed, then moved once the manager has
     // framed it; how long that takes depends on the machine's load, so the test waits
@@ -115,8 +145,8 @@ TEST(FirstStartPlacementTest, ShowsTheRememberedFrameInsideTheScreenAndSavesWher
     std::optional<Rect> frame, inside;
     Rect shown;
     const auto placed = [&] {
-      frame = display.Geometry(main, true);
-      inside = display.Geometry(main, false);
+      frame = display.Geometry(start.Main(), true);
+      inside = display.Geometry(start.Main(), false);
       if (!frame || !inside) return false;
       shown = Rect{std::min(c.remembered.x, c.screenWidth - frame->width),
                    std::min(c.remembered.y, c.screenHeight - frame->height), c.remembered.width,
@@ -132,11 +162,36 @@ TEST(FirstStartPlacementTest, ShowsTheRememberedFrameInsideTheScreenAndSavesWher
     EXPECT_EQ((Rect{frame->x, frame->y, inside->width, inside->height}), shown);
     const Rect toSave{frame->x, frame->y, c.remembered.width, c.remembered.height};
 
-    // File > Exit by its key, sent to the active main window.
-    EXPECT_EQ(proctest::Child(run({"xdotool", "key", "--clearmodifiers", "ctrl+x"})).Finish(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.Running(); }, kBound)) << "the program did not end";
-    EXPECT_EQ(program.Finish(), 0) << Read(QString::fromStdString(log));
-    EXPECT_EQ(SavedPlacement(registry), Twips(toSave));
+    EXPECT_EQ(start.Exit(), 0) << start.Log();
+    EXPECT_EQ(SavedPlacement(start.Registry()), Twips(toSave));
+  }
+}
+
+// A first start comes up maximized; restored (the title bar's button: the manager takes
+// the maximized state away), the window and its frame lie whole on the screen.
+TEST(FirstStartPlacementTest, AMaximizedFirstStartRestoredFitsWithItsFrame) {
+  if (const char* tool = x11test::Missing({"Xvfb", "openbox", "xdotool"})) GTEST_SKIP() << tool << " is not installed";
+  for (const std::string size : {"800x600", "1366x768"}) {
+    SCOPED_TRACE(size + " screen");
+    FirstStart start(size, {});
+    ASSERT_TRUE(start.Start());
+    const x11test::Display& display = start.Display();
+    ASSERT_TRUE(display.Maximized(start.Main()));
+    const std::optional<Rect> maximized = display.Geometry(start.Main(), false);
+    display.SetMaximized(start.Main(), false);
+    // Restored once the inside has left its maximized place (the manager tells the state
+    // before it moves the window).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !display.Maximized(start.Main()) && display.Geometry(start.Main(), false) != maximized; }, kBound));
+    const xcb_screen_t& screen = display.Screen();
+    std::optional<Rect> frame;
+    const auto fits = [&] {
+      frame = display.Geometry(start.Main(), true);
+      return frame && frame->x >= 0 && frame->y >= 0 && frame->x + frame->width <= screen.width_in_pixels &&
+             frame->y + frame->height <= screen.height_in_pixels;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(fits, kBound)) << "frame " << (frame ? *frame : Rect{});
+    EXPECT_EQ(start.Exit(), 0) << start.Log();
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <QStandardPaths>
 #include <QString>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -110,6 +111,29 @@ class Display {
         clients.push_back(w);
     }
     return clients;
+  }
+
+  // Whether the manager has `w` maximized both ways.
+  bool Maximized(xcb_window_t w) const {
+    const std::vector<uint32_t> state = Cardinals("_NET_WM_STATE", XCB_ATOM_ATOM, w);
+    const auto has = [&](const char* atom) { return std::find(state.begin(), state.end(), Atom(atom)) != state.end(); };
+    return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+  }
+
+  // Asks the manager to maximize or restore `w`, as its title bar's button does.
+  void SetMaximized(xcb_window_t w, bool maximized) const {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = w;
+    message.type = Atom("_NET_WM_STATE");
+    message.data.data32[0] = maximized ? 1 : 0;  // add, remove
+    message.data.data32[1] = Atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    message.data.data32[2] = Atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    message.data.data32[3] = 2;  // asked for by the user
+    xcb_send_event(c_, 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c_);
   }
 
   // Where `w` lies on the screen: the window itself (frame false) or the manager's frame
