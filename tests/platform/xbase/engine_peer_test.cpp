@@ -6,7 +6,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <filesystem>
 #include <map>
 #include <numeric>
 #include <random>
@@ -245,6 +248,90 @@ TEST(EnginePeer, OurSavesBesideTheOtherEnginesWritesInALoop) {
   }
   const std::string ours = xbtest::TagsMissRows(path, true) + OurCheck(path);
   EXPECT_TRUE(ours.empty()) << Cut(ours);
+}
+
+// Each save of ours killed after each of its writes in turn, on svltran: the other
+// engine's descents stay valid at every point (it may meet entries our next write
+// tidies, never a parent's entry that is not its child's); after our next save it finds
+// every row by every tag, writes beside them and finds every tag whole.
+TEST(EnginePeer, AKillAtAnyWriteLeavesItsDescentsValidAndOurNextSaveTidies) {
+  XBPEER_OR_SKIP();
+  const dbschema::Table& table = *dbschema::FindTable("svltran");
+  using Save = std::function<int(DATA4*, std::mt19937&)>;
+  const auto change = [](const char* field) -> Save {
+    return [field](DATA4* d, std::mt19937& rng) {
+      int rc = 0;
+      for (const long n : {4L, 4999L}) {
+        rc |= d4go(d, n) | d4lock(d, n) | Assign(d4field(d, field), field[0] == 't' ? 'D' : 'N', rng) | d4flush(d) |
+              d4unlock(d);
+      }
+      return rc;
+    };
+  };
+  const struct {
+    const char* what;
+    Save save;
+  } cases[] = {
+      {"an append", [&](DATA4* d, std::mt19937& rng) { return FillRow(d, table, 9000001, rng) | d4appendUnlock(d); }},
+      {"deletes", [](DATA4* d, std::mt19937&) {
+         int rc = 0;
+         for (const long n : {4L, 4999L}) rc |= d4go(d, n) | d4lock(d, n) | d4delete(d) | d4flush(d) | d4unlock(d);
+         return rc;
+       }},
+      {"product ids", change("prodid")},
+      {"row ids", change("rowid")},
+      {"dates", change("trandate")},
+      {"a held batch of 20", [&](DATA4* d, std::mt19937& rng) {
+         int rc = d4lockAppend(d);
+         for (long i = 0; rc == 0 && i < 20; ++i) rc = FillRow(d, table, 9100000 + i, rng) | d4appendUnlock(d);
+         return rc | d4unlock(d);
+       }},
+  };
+  const std::string from = xbtest::NewDir();
+  xbtest::WriteFiles(from, Made(table));
+  const xbtest::Files start = xbtest::SaveFiles(from);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool done = false;
+    for (int writes = 1; !done && writes < 400; ++writes) {
+      SCOPED_TRACE("killed at write " + std::to_string(writes));
+      const std::string dir = xbtest::NewDir(), path = dir + "/svltran.dbf";
+      xbtest::WriteFiles(dir, start);
+      const int status = xbtest::Wait(xbtest::Spawn([&] {
+        Engine e(10, 100);
+        DATA4* d = d4open(e, path.c_str());
+        if (d == nullptr) return 2;
+        std::mt19937 rng(3);
+        xbtest::KillAtWrite(writes);
+        return c.save(d, rng) == 0 && d4close(d) == 0 ? 0 : 3;
+      }));
+      done = status != 128 + SIGKILL;
+      ASSERT_TRUE(!done || status == 0) << "the save ended with " << status;
+      const xbpeer::Outcome deep = xbpeer::Run(dir, "xb-deep", {"svltran"});
+      EXPECT_EQ(deep.output.find("Unrecoverable"), std::string::npos) << Cut(deep.output);
+      {
+        Engine e(10, 100);
+        DATA4* d = d4open(e, path.c_str());
+        ASSERT_NE(d, nullptr);
+        std::mt19937 rng(4);
+        EXPECT_EQ(FillRow(d, table, 9200000, rng) | d4appendUnlock(d) | d4close(d), 0) << "our next save";
+      }
+      const struct {
+        const char* program;
+        std::vector<std::string> args;
+        const char* says;
+      } steps[] = {{"xb-deep", {"svltran"}, "deep ok"}, {"xb-ops", {"svltran", "7"}, "peer ok"},
+                   {"xb-check", {"svltran.dbf"}, ""}};
+      for (const auto& step : steps) {
+        const xbpeer::Outcome o = xbpeer::Run(dir, step.program, step.args);
+        EXPECT_TRUE(o.exit == 0 && o.output.find(step.says) != std::string::npos)
+            << step.program << " exited " << o.exit << ":\n" << Cut(o.output);
+      }
+      EXPECT_EQ(OurCheck(path), "");
+      std::filesystem::remove_all(dir);
+    }
+    EXPECT_TRUE(done) << "the save never ended by itself";
+  }
 }
 
 }  // namespace
