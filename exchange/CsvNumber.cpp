@@ -4,35 +4,16 @@
 #include <limits>
 
 #include "platform/runtime/Convert.h"
-#include "platform/runtime/DecimalDigits.h"
+#include "platform/runtime/WrittenNumber.h"
 
 namespace {
 
 // Below the largest currency value by a margin that the four-decimal rounding cannot cross.
 constexpr double kCurrencyLimit = 9.2e14;
 
-// The C-form text of a plain number (an optional "-", digits, at most one `point`
-// followed by digits), which every reading takes alike; nullopt for any other text.
-std::optional<QString> PlainCText(const QString& text, QChar point) {
-  const qsizetype n = text.size();
-  qsizetype i = n > 0 && text[0] == u'-' ? 1 : 0;
-  const qsizetype start = i;
-  qsizetype pointAt = -1;
-  for (; i < n; ++i) {
-    if (text[i] >= u'0' && text[i] <= u'9') continue;
-    if (text[i] != point || pointAt >= 0) return std::nullopt;
-    pointAt = i;
-  }
-  if (start == n || pointAt == start || pointAt == n - 1) return std::nullopt;
-  if (pointAt < 0 || point == u'.') return text;
-  QString c = text;
-  c[pointAt] = u'.';
-  return c;
-}
-
-// The value of a plain number (as PlainCText) short enough to need neither rounding nor
-// the range check: at most 14 digits before `point` and 4 after it. nullopt for any
-// other text.
+// The value of a plain number (an optional "-", digits, at most one `point` followed by
+// digits) short enough to need neither rounding nor the range check: at most 14 digits
+// before `point` and 4 after it. nullopt for any other text.
 std::optional<rt::Currency> ShortPlainNumber(const QString& text, QChar point) {
   const qsizetype n = text.size();
   qsizetype i = n > 0 && text[0] == u'-' ? 1 : 0;
@@ -66,14 +47,15 @@ std::optional<rt::Currency> ShortPlainNumber(const QString& text, QChar point) {
 }  // namespace
 
 std::optional<rt::Currency> ReadCsvNumber(const QString& text, const rt::LocaleInfo& loc) {
-  if (const std::optional<rt::Currency> value = ShortPlainNumber(text, u'.')) return value;
-  std::optional<QString> number = PlainCText(text, u'.');
   const QChar point = loc.decimalSeparator.size() == 1 ? loc.decimalSeparator[0] : QChar(u'.');
-  if (!number && point != u'.') {
-    if (const std::optional<rt::Currency> value = ShortPlainNumber(text, point)) return value;
-    number = PlainCText(text, point);
+  if (const std::optional<rt::Currency> value = ShortPlainNumber(text, point)) return value;
+  std::optional<QString> number;
+  const rt::WrittenNumber written = rt::ReadWrittenNumber(text, loc, rt::LoneMark::DotPointOnly);
+  if (written.kind == rt::WrittenNumber::Kind::Number) {
+    number = written.CText();
+  } else if (written.kind == rt::WrittenNumber::Kind::NoNumber) {
+    number = rt::StrictNumericCText(text, loc);  // an exponent, parentheses, a sign after
   }
-  if (!number) number = rt::StrictNumericCText(text, loc);
   if (!number) return std::nullopt;
   const double approx = number->toDouble();
   if (!std::isfinite(approx) || std::fabs(approx) >= kCurrencyLimit) {
@@ -83,7 +65,7 @@ std::optional<rt::Currency> ReadCsvNumber(const QString& text, const rt::LocaleI
   return rt::Currency::FromCText(*number);
 }
 
-QString WriteCsvNumber(rt::Currency value) {
+QString WriteCsvNumber(rt::Currency value, const rt::LocaleInfo& loc) {
   // The general text of 19 significant digits: every currency value has no more than
   // that, so it is the number itself, without the trailing zeros of its fraction.
   const int64_t raw = value.Raw();
@@ -94,5 +76,5 @@ QString WriteCsvNumber(rt::Currency value) {
   if (fraction == 0) return text;
   int digits = 4;
   for (; fraction % 10 == 0; fraction /= 10) --digits;
-  return text + QLatin1Char('.') + QStringLiteral("%1").arg(fraction, digits, 10, QLatin1Char('0'));
+  return text + loc.decimalSeparator + QStringLiteral("%1").arg(fraction, digits, 10, QLatin1Char('0'));
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/runtime/Currency.h"
+#include "platform/runtime/LocaleInfo.h"
 
 namespace rt {
 class Collection;
@@ -34,8 +35,8 @@ QString HeadingRow();
 // A text value: quoted, with its quotes doubled, when it holds a comma, a double quote
 // or a line break (which the reader then keeps in the value); else as it is.
 QString TextField(const QString& text);
-// A number value (WriteCsvNumber): never quoted.
-QString NumberField(rt::Currency value);
+// A number value (WriteCsvNumber under `loc`), quoted like a text where it holds a comma.
+QString NumberField(rt::Currency value, const rt::LocaleInfo& loc);
 
 }  // namespace productcsv
 

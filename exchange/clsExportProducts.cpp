@@ -62,8 +62,9 @@ bool clsExportProducts::Export() {
     std::unordered_set<int32_t> failed;
     if (!tables.StockUnits(stats, failed)) return false;
 
-    using productcsv::NumberField;
     using productcsv::TextField;
+    const rt::LocaleInfo loc = rt::LocaleInfo::Current();
+    const auto NumberField = [&loc](rt::Currency value) { return productcsv::NumberField(value, loc); };
     const auto order = db.ProdPartNumberFirstGet() ? store::SearchType::kPartNo : store::SearchType::kName;
     bool written = out.WriteLine(HeadingRow());
     QStringList cells;

@@ -170,9 +170,11 @@ bool clsImportData::CheckRow(const CsvRow& row, const RowRules& rules, QString& 
       }
       continue;
     }
-    // The tables hold code page 1252: any other character would be stored as "?".
+    // The tables hold code page 1252: any other character of a text would be stored as
+    // "?". A number is stored as its value (its grouping may be U+202F).
+    const bool number = def->nDataType == 1 || def->nDataType == 2;
     const bool ascii = std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (const QString bad = ascii ? QString() : rt::FirstNonCp1252(value.toString()); !bad.isEmpty()) {
+    if (const QString bad = ascii || number ? QString() : rt::FirstNonCp1252(value.toString()); !bad.isEmpty()) {
       ok = false;
       sErrorBuf += about() + QStringLiteral(" holds the character \"") + bad +
                    QStringLiteral("\", which cannot be stored.") + kCrLf;

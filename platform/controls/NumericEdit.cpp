@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <vector>
 
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/LocaleInfo.h"
+#include "platform/runtime/WrittenNumber.h"
 #include "platform/ui/Prompt.h"
 
 namespace ctl {
@@ -24,6 +24,10 @@ constexpr int64_t kWidestUnits = 99'999'999'999'999;
 constexpr int kMaxIntegerDigits = 14;
 // Digits read before a typed number is past every range (leading zeros not counted).
 constexpr int kMaxTypedDigits = 18;
+
+// A field is naming its text in a message: the focus the message takes leaves other
+// fields too, and none of them names its text then.
+bool complaining = false;
 
 constexpr int64_t Pow10(int n) {
   int64_t p = 1;
@@ -180,123 +184,13 @@ QSize NumericEdit::sizeHint() const {
 }
 
 NumericEdit::Reading NumericEdit::Read(const QString& text) const {
-  const rt::LocaleInfo loc = rt::LocaleInfo::Current();
   Reading r;
-  QStringView s(text);
-  // Spaces of any kind, currency signs and one sign around the digits.
-  const auto currencyAt = [&](QStringView v, bool front) -> qsizetype {
-    const QString& symbol = loc.currencySymbol;
-    if (!symbol.isEmpty() && (front ? v.startsWith(symbol) : v.endsWith(symbol))) return symbol.size();
-    const QChar ch = front ? v.front() : v.back();
-    return ch.category() == QChar::Symbol_Currency ? 1 : 0;
-  };
-  // A sign: a minus ("-", U+2212 or the locale's) or a plus ("+" or the locale's).
-  const auto signAt = [&](QStringView v, bool& minus) -> qsizetype {
-    minus = v.front() == u'-' || v.front() == QChar(0x2212);
-    if (minus || v.front() == u'+') return 1;
-    minus = !loc.negativeSign.isEmpty() && v.startsWith(loc.negativeSign);
-    if (minus) return loc.negativeSign.size();
-    return !loc.positiveSign.isEmpty() && v.startsWith(loc.positiveSign) ? loc.positiveSign.size() : 0;
-  };
-  bool signRead = false;
-  for (bool more = true; more && !s.isEmpty();) {
-    more = false;
-    if (s.front().isSpace()) {
-      s = s.mid(1);
-      more = true;
-    } else if (const qsizetype n = currencyAt(s, true)) {
-      s = s.mid(n);
-      more = true;
-    } else if (bool minus = false; !signRead) {
-      if (const qsizetype sign = signAt(s, minus)) {
-        signRead = true;
-        r.negative = minus;
-        s = s.mid(sign);
-        more = true;
-      }
-    }
-  }
-  for (bool more = true; more && !s.isEmpty();) {
-    more = false;
-    if (s.back().isSpace()) {
-      s.chop(1);
-      more = true;
-    } else if (const qsizetype n = currencyAt(s, false)) {
-      s.chop(n);
-      more = true;
-    }
-  }
-  if (s.isEmpty()) {
-    r.parse = Parse::Empty;
-    return r;
-  }
-
-  // Digit runs and the single marks between them: "." and "," (a decimal point or
-  // grouping), any space or the locale's grouping (grouping only).
-  enum class Mark { Dot, Comma, Group };
-  const QString& localeGroup = loc.groupSeparator;
-  QString digits;
-  std::vector<qsizetype> runs{0};
-  std::vector<Mark> marks;
-  for (qsizetype i = 0; i < s.size();) {
-    const QChar ch = s[i];
-    if (ch.unicode() >= '0' && ch.unicode() <= '9') {
-      digits += ch;
-      ++runs.back();
-      ++i;
-      continue;
-    }
-    qsizetype size = 1;
-    Mark mark = Mark::Group;
-    if (ch == u'.') {
-      mark = Mark::Dot;
-    } else if (ch == u',') {
-      mark = Mark::Comma;
-    } else if (!localeGroup.isEmpty() && s.mid(i).startsWith(localeGroup)) {
-      size = localeGroup.size();
-    } else if (!ch.isSpace()) {
-      return r;  // no number
-    }
-    if (!marks.empty() && runs.back() == 0) return r;  // two marks together
-    marks.push_back(mark);
-    runs.push_back(0);
-    i += size;
-  }
-  if (digits.isEmpty()) return r;
-
-  // The decimal point: with both "." and ",", the last mark, the only one of its kind;
-  // with one of them once, the locale's decimal separator, or the other where the
-  // locale does not group digits with it at that place; used more than once, grouping.
-  const size_t count = marks.size();
-  const auto kind = [&](Mark m) { return static_cast<size_t>(std::count(marks.begin(), marks.end(), m)); };
-  const size_t dots = kind(Mark::Dot), commas = kind(Mark::Comma);
-  const QString localeDecimal = loc.decimalSeparator.isEmpty() ? QStringLiteral(".") : loc.decimalSeparator;
-  // Digits grouped in threes before mark k (the first group one to three digits, not a
-  // leading zero).
-  const auto groupedBefore = [&](size_t k) {
-    if (k == 0) return true;
-    if (runs[0] < 1 || runs[0] > 3 || digits.front() == u'0') return false;
-    for (size_t j = 1; j <= k; ++j) {
-      if (runs[j] != 3) return false;
-    }
-    return true;
-  };
-  size_t point = count;  // count: none
-  if (dots > 0 && commas > 0) {
-    if (marks.back() == Mark::Group || kind(marks.back()) != 1) return r;
-    point = count - 1;
-  } else if (dots + commas == 1) {
-    const size_t k = static_cast<size_t>(std::find_if(marks.begin(), marks.end(), [](Mark m) { return m != Mark::Group; }) -
-                                         marks.begin());
-    const QChar ch = marks[k] == Mark::Dot ? u'.' : u',';
-    const bool groups = localeGroup == QString(ch) && runs[k + 1] == 3 && groupedBefore(k + 1);
-    if (localeDecimal == QString(ch) || !groups) point = k;
-  }
-  if (point < count && point + 1 != count) return r;  // a mark after the decimal point
-  if (!groupedBefore(std::min(point, count))) return r;
-
-  qsizetype integerCount = 0;
-  for (size_t k = 0; k <= std::min(point, count); ++k) integerCount += runs[k];
+  const rt::WrittenNumber written = rt::ReadWrittenNumber(text, rt::LocaleInfo::Current(), rt::LoneMark::Point);
+  if (written.kind == rt::WrittenNumber::Kind::Empty) r.parse = Parse::Empty;
+  if (written.kind != rt::WrittenNumber::Kind::Number) return r;
+  r.negative = written.negative;
+  const QString& digits = written.digits;
+  const qsizetype integerCount = written.integerDigits;
   const qsizetype fractionDigits = digits.size() - integerCount;
   if (fractionDigits > kMaxTypedDigits) return r;
   __int128 units = 0;
@@ -372,10 +266,10 @@ void NumericEdit::Leave() {
   const QString text = lineEdit()->text();
   const Naming naming = Named(Read(text));
   Commit(value_, false);  // the held value when the text is named
-  if (naming == Naming::None || complaining_) return;
+  if (naming == Naming::None || complaining) return;
   // Shown after the field holds its value again: the message takes the focus, which
   // leaves the field once more.
-  complaining_ = true;
+  complaining = true;
   QString rule;
   switch (naming) {
     case Naming::NotANumber:
@@ -393,7 +287,7 @@ void NumericEdit::Leave() {
   ui::MsgBox(QLatin1Char('"') + text + QLatin1Char('"') + rule + QStringLiteral(". The field keeps ") +
                  Format(value_, true) + QLatin1Char('.'),
              ui::vbExclamation | ui::vbOKOnly);
-  complaining_ = false;
+  complaining = false;
 }
 
 void NumericEdit::OnTextChanged(const QString& text) {

@@ -9,16 +9,16 @@
 // field rounds it) and shown rounded to the field's decimal places, so a stored figure
 // with more decimals than shown is read back unchanged until the user edits the field (a
 // text left as the field showed it keeps that value); changing the places, FixedPoint or
-// a range the value lies in keeps it. Typing and pasting read digits with a decimal
-// point and grouping of either "." or ",", spaces of any kind and currency signs around
-// them, and one leading sign, minus or plus: with both marks the last one is the decimal
-// point; one mark used once is the locale's decimal separator, or grouping where the
-// locale groups digits with it at that place (so "2.5" is 2.5 in a comma-decimal locale,
-// "1.234,5" is 1234.5 in any); a mark used more than once groups. Digits are never
-// joined across a mark that does not group. Every text typed or pasted stays; when the
-// field is left (or Enter is pressed) a text that reads as no number, or a number past
-// an end of the range for good (more digits only move it further), is named in a
-// message (through the prompts) and the field keeps its value; Enter then stays in the
+// a range the value lies in keeps it. Typing and pasting read what the field shows and
+// numbers as people write them in the locale (rt::ReadWrittenNumber, a lone "." or ","
+// that does not group being the decimal point): the locale's digits and marks, "." and
+// ",", spaces and apostrophes grouping, currency signs and one sign around (so "2.5" is
+// 2.5 and "1.500" is 1500 in a comma-decimal locale, "1.234,5" is 1234.5 in any).
+// Digits are never joined across a mark that does not group. Every text typed or pasted
+// stays; when the field is left (or Enter is pressed) a text that reads as no number, or
+// a number past an end of the range for good (more digits only move it further), is
+// named in a message (through the prompts; while one field's message is up no other
+// field shows one) and the field keeps its value; Enter then stays in the
 // field and does not press the window's default button. What the user types is the
 // value, rounded once to the field's decimal places; when the field loses the focus or
 // Enter is pressed the text is put back to that value (2.5 in a field without decimal
@@ -107,8 +107,7 @@ class NumericEdit : public QAbstractSpinBox {
     __int128 raw = 0;  // a Number as a raw currency value, rounded at the places past four decimals
     bool negative = false;
   };
-  // Reads typed or pasted text: spaces of any kind, currency signs and a sign around
-  // the digits, grouping and a decimal point of either "." or ",".
+  // Reads typed or pasted text (rt::ReadWrittenNumber).
   Reading Read(const QString& text) const;
   // What leaving the field says of a text: nothing, or that it is no number or a number
   // past an end of the range for good.
@@ -138,7 +137,6 @@ class NumericEdit : public QAbstractSpinBox {
   bool fixedPoint_ = false;
   bool spin_ = false;
   bool showing_ = false;  // Commit is putting the value's text in the field
-  bool complaining_ = false;  // Leave is showing its message
 };
 
 }  // namespace ctl

@@ -6,6 +6,7 @@
 #include "platform/runtime/DecimalDigits.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/LocaleInfo.h"
+#include "platform/runtime/WrittenNumber.h"
 
 namespace rt {
 
@@ -62,6 +63,12 @@ std::optional<QString> NumericCText(const QString& text) {
 }
 
 std::optional<QString> NumericCText(const QString& text, const LocaleInfo& loc) {
+  // The locale's digits (Arabic-Indic, Persian) and direction marks as in its signs.
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80 && (c.isDigit() || c.category() == QChar::Other_Format)) {
+      return NumericCText(LatinDigits(text), loc);
+    }
+  }
   QStringView s(text);
   while (!s.isEmpty() && IsBlank(s.front())) s = s.mid(1);
   while (!s.isEmpty() && IsBlank(s.back())) s.chop(1);

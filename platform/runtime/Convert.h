@@ -10,9 +10,9 @@ namespace rt {
 
 struct LocaleInfo;
 
-// True when the text reads as a number in the user's locale: surrounding blanks,
-// a sign before or after, thousands and decimal separators, the currency symbol,
-// an exponent, &H / &O prefixes, parentheses for a negative value.
+// True when the text reads as a number in the user's locale (digits of any script):
+// surrounding blanks, a sign before or after, thousands and decimal separators, the
+// currency symbol, an exponent, &H / &O prefixes, parentheses for a negative value.
 bool IsNumeric(const QString& text);
 
 // The value IsNumeric accepts; nullopt when it is not numeric.

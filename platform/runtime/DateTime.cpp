@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/runtime/Error.h"
+#include "platform/runtime/WrittenNumber.h"
 
 namespace rt {
 
@@ -115,7 +116,7 @@ QDate NamedMonthDate(const QStringList& parts) {
 }
 
 std::optional<QDate> ParseDatePart(const QString& text) {
-  static const QRegularExpression sep(QStringLiteral("[\\s,./\\-]+"));
+  static const QRegularExpression sep(QStringLiteral("[\\s,./\\-\u060c]+"));  // U+060C: Arabic comma
   const QStringList parts = text.split(sep, Qt::SkipEmptyParts);
   QDate d = NumericDate(parts);
   if (!d.isValid()) d = NamedMonthDate(parts);
@@ -181,7 +182,7 @@ QString DateSeparator() {
 }
 
 std::optional<QDateTime> ParseDateTime(const QString& text) {
-  QString rest = text.trimmed();
+  QString rest = LatinDigits(text).trimmed();
   if (rest.isEmpty()) return std::nullopt;
   if (auto d = ParseDatePart(rest)) return QDateTime(*d, QTime(0, 0));
   const auto time = SplitTime(rest);
@@ -193,7 +194,7 @@ std::optional<QDateTime> ParseDateTime(const QString& text) {
 }
 
 std::optional<QDate> ParseDate(const QString& text) {
-  QString rest = text.trimmed();
+  QString rest = LatinDigits(text).trimmed();
   if (rest.isEmpty()) return std::nullopt;
   if (auto d = ParseDatePart(rest)) return d;
   if (!SplitTime(rest) || rest.isEmpty()) return std::nullopt;

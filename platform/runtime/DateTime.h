@@ -33,7 +33,8 @@ QString DateSeparator();
 // the locale's order, any of / . - or blank between them), ISO yyyy-mm-dd, a date with
 // month names (the long format, with or without the weekday), each optionally followed
 // by a time; or a time alone (h:mm, h:mm:ss, with or without AM/PM; or h AM).
-// Blanks around are ignored. nullopt when it is not a date, or not IsDateInRange.
+// Digits of any script are read (as the locale shows them: "١٣‏/١٢‏/٢٠٢٦"), direction
+// marks and blanks around are ignored. nullopt when it is not a date, or not IsDateInRange.
 std::optional<QDateTime> ParseDateTime(const QString& text);
 // The date the text names: as ParseDateTime, but a day, month and year must be written
 // (a time alone, "10:30", or a partial date is not a date; an optional time is ignored).

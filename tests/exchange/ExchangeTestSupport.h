@@ -27,6 +27,11 @@ namespace exchangetest {
 
 using stocktest::Cur;
 
+// A file as a spreadsheet program's CSV export writes it in a locale (fixtures/spreadsheet-csv).
+inline QString SpreadsheetCsv(const QString& name) {
+  return QStringLiteral(STOVREL_FIXTURES_DIR "/spreadsheet-csv/") + name;
+}
+
 class ExchangeTest : public dbtest::DbTest {
  protected:
   void SetUp() override {

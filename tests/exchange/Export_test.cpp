@@ -73,9 +73,10 @@ class ExportTest : public ExchangeTest {
 };
 
 // Ids of five digits keep them all in generated part numbers; numbers are written with
-// "." whatever the settings, and read back; texts are quoted where they must be; hidden
-// products stay out; a stock below zero is written as 0 (the import's lowest).
-TEST_F(ExportTest, WritesTheImportLayoutTheSameUnderEverySettingsAndReadsItBack) {
+// the settings' decimal separator (quoted where it is a comma), and read back; texts are
+// quoted where they must be; hidden products stay out; a stock below zero is written as 0
+// (the import's lowest).
+TEST_F(ExportTest, WritesTheImportLayoutForTheSettingsAndReadsItBack) {
   for (const char* locale : {"en_US", "de_DE", "fr_FR"}) {
     SCOPED_TRACE(locale);
     dir = OpenNewDatabase();
@@ -94,14 +95,17 @@ TEST_F(ExportTest, WritesTheImportLayoutTheSameUnderEverySettingsAndReadsItBack)
     ASSERT_GT(AddTran(neg, store::Code(store::TranType::kShip), "5", "1"), 0);
     ASSERT_GT(AddTran(huge, store::Code(store::TranType::kReceive), "1000000", "99999999999"), 0);
 
+    const bool comma = QLatin1String(locale) != QLatin1String("en_US");
+    const auto number = [comma](QString v) { return comma ? '"' + v.replace('.', ',') + '"' : v; };
     EXPECT_EQ(Export(), (QStringList{
                             productcsv::HeadingRow(),
                             "Huge,HUGE,,,1000000,0,0,,,,0,0,,,,,",
                             "Negative,NEG,,,0,0,0,,,,0,0,,,,,",
                             "Nine,G9999,,,0,0,0,,,,0,0,,,,,",
-                            "\"Pipe 14\"\"\",P-1,\"Bin, A\",,12.5,0,0,,,,2.5,0,,,,,\"line one",
+                            "\"Pipe 14\"\"\",P-1,\"Bin, A\",," + number("12.5") + ",0,0,,,," + number("2.5") +
+                                ",0,,,,,\"line one",
                             "line two\"",  // the notes' line break, kept inside the quotes
-                            "\"Ten, Inc.\",G10000,,,0,0,0,,,,1.123,0,,,,,",
+                            "\"Ten, Inc.\",G10000,,,0,0,0,,,," + number("1.123") + ",0,,,,,",
                         }));
 
     // Read back: every product is updated (its stock untouched), those without a part

@@ -89,9 +89,10 @@ TEST(ProductCsv, FieldsAreWrittenAsTheyReadBack) {
   }
 }
 
-// Written with only the decimals needed and "." whatever the settings, and read back
-// alike under every settings.
-TEST(CsvNumber, WrittenTheSameUnderEverySettingsAndReadBack) {
+// Written with only the decimals needed and the locale's decimal separator (quoted
+// where it is a comma), so a spreadsheet in that locale reads a number, and read back
+// alike under the same settings.
+TEST(CsvNumber, WrittenForTheUsersSpreadsheetAndReadBack) {
   const struct {
     const char* locale;
     int64_t raw;
@@ -106,21 +107,26 @@ TEST(CsvNumber, WrittenTheSameUnderEverySettingsAndReadBack) {
                {"en_US", 123456789012345678, "12345678901234.5678"},
                {"en_US", std::numeric_limits<int64_t>::max(), "922337203685477.5807"},
                {"en_US", std::numeric_limits<int64_t>::min() + 1, "-922337203685477.5807"},
-               {"fr_FR", 125000, "12.5"},
+               {"en_US", 11230, "1.123"},
+               {"fr_FR", 125000, "\"12,5\""},
                {"fr_FR", 15000000, "1500"},
-               {"de_DE", 125000, "12.5"},
-               {"de_DE", 11230, "1.123"},
+               {"de_DE", 125000, "\"12,5\""},
+               {"de_DE", 11230, "\"1,123\""},
                {"de_DE", 15000000, "1500"},
-               {"de_DE", -5000, "-0.5"}};
+               {"de_DE", -5000, "\"-0,5\""},
+               {"de_DE", std::numeric_limits<int64_t>::max(), "\"922337203685477,5807\""},
+               {"sv_SE", 12345000, "\"1234,5\""},
+               {"de_CH", 12345000, "1234.5"},
+               {"hi_IN", 1000005000, "100000.5"},
+               {"ar_EG", 12345000, "1234\u066b5"},
+               {"fa_IR", -32500, "-3\u066b25"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.text);
     testenv::ScopedLocale settings(QLatin1String(c.locale));
-    const QString field = productcsv::NumberField(rt::Currency::FromRaw(c.raw));
-    EXPECT_EQ(field, QLatin1String(c.text));
-    for (const char* reader : {"en_US", "de_DE", "fr_FR"}) {
-      testenv::ScopedLocale readerSettings{QLatin1String(reader)};
-      EXPECT_EQ(ReadCsvNumber(CsvFieldValue(field), rt::LocaleInfo::Current())->Raw(), c.raw) << reader;
-    }
+    const rt::LocaleInfo loc = rt::LocaleInfo::Current();
+    const QString field = productcsv::NumberField(rt::Currency::FromRaw(c.raw), loc);
+    EXPECT_EQ(field, QString::fromUtf8(c.text));
+    EXPECT_EQ(ReadCsvNumber(CsvFieldValue(field), loc)->Raw(), c.raw);
   }
 }
 
@@ -155,18 +161,33 @@ TEST(CsvNumber, ReadAsTheUsersSettingsSay) {
       {"en_US", "1.2.3", std::nullopt},
       {"en_US", "1-2", std::nullopt},
       {"de_DE", "1,5", 15000},
-      {"de_DE", "1.500", 15000},  // a plain number is read as the export writes it
-      {"de_DE", "1.5", 15000},
+      {"de_DE", "1.500", 15000000},  // as a spreadsheet there writes fifteen hundred
+      {"de_DE", "1.000", 10000000},
+      {"de_DE", "1.234.567", 12345670000},
+      {"de_DE", "1.234,50 \u20ac", 12345000},
+      {"de_DE", "1.5", 15000},  // no grouping: "." can only be a point
       {"de_DE", "1.500,5", 15005000},
       {"de_DE", "1.500.000", 15000000000},
       {"de_DE", "-0,0001", -1},
       {"fr_FR", "1,5", 15000},
       {"fr_FR", "1.5", 15000},  // "." means nothing else there
+      {"fr_FR", "1.500", 15000000},
+      {"fr_FR", "1\u00a0500", 15000000},
+      {"fr_FR", "1\u202f500,25", 15002500},
+      {"sv_SE", "1\u00a0234\u00a0567,5", 12345675000},
+      {"de_CH", "1'500", 15000000},
+      {"de_CH", "1\u2019234.5", 12345000},
+      {"de_CH", "1'50", std::nullopt},
+      {"hi_IN", "12,34,567.5", 12345675000},
+      {"ar_EG", "\u0661\u066c\u0665\u0660\u0660\u066b\u0665", 15005000},
+      {"en_US", "15%", std::nullopt},
+      {"de_DE", "15 %", std::nullopt},
+      {"en_US", "1,234.5,6", std::nullopt},
   };
   for (const auto& c : cases) {
     testenv::ScopedLocale locale(QString::fromLatin1(c.locale));
     const std::optional<rt::Currency> value =
-        ReadCsvNumber(QString::fromLatin1(c.text), rt::LocaleInfo::Current());
+        ReadCsvNumber(QString::fromUtf8(c.text), rt::LocaleInfo::Current());
     ASSERT_EQ(value.has_value(), c.raw.has_value()) << c.locale << " " << c.text;
     if (value) {
       EXPECT_EQ(value->Raw(), *c.raw) << c.locale << " " << c.text;
@@ -196,7 +217,7 @@ TEST_F(CsvWriterTest, WritesThroughATemporaryFileAndRenames) {
     CsvWriter writer(path);
     ASSERT_TRUE(writer.Open());
     ASSERT_TRUE(writer.WriteLine(productcsv::HeadingRow()));
-    ASSERT_TRUE(writer.WriteRow({QStringLiteral("M\u00FCller"), productcsv::NumberField(rt::Currency(3))}));
+    ASSERT_TRUE(writer.WriteRow({QStringLiteral("M\u00FCller"), productcsv::NumberField(rt::Currency(3), rt::LocaleInfo::Current())}));
     QFile now(path);
     ASSERT_TRUE(now.open(QIODevice::ReadOnly));
     EXPECT_EQ(now.readAll(), QByteArray("old"));  // unchanged until Commit

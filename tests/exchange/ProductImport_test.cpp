@@ -29,6 +29,7 @@
 #include "platform/xbase/File.h"
 #include "tests/database/ProcessTestSupport.h"
 #include "tests/exchange/ExchangeTestSupport.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -175,6 +176,36 @@ TEST_F(ProductImportTest, BeginningInventoryBecomesOneReceiveForNewProductsOnly)
   EXPECT_EQ(trans[0].curUnitPrice, Cur("2.5"));
   EXPECT_NE(trans[0].nProdId, old);
   EXPECT_EQ(trans[0].sNote, QStringLiteral("Do not delete! Beginning Inventory recorded when the product was added."));
+}
+
+// Files a spreadsheet wrote in each locale, with the cells' texts as shown and without,
+// pass the row checks and import the figures the cells hold.
+TEST_F(ProductImportTest, SpreadsheetFilesOfEachLocaleImportTheirFigures) {
+  for (const char* file : {"de_DE-shown", "de_DE-raw", "fr_FR-shown", "fr_FR-raw", "de_CH-shown", "de_CH-raw",
+                           "sv_SE-shown", "sv_SE-raw"}) {
+    SCOPED_TRACE(file);
+    dir = OpenNewDatabase();
+    const testenv::ScopedLocale settings{QString::fromLatin1(file).left(5)};
+    const QString path = exchangetest::SpreadsheetCsv(QString::fromLatin1(file) + QStringLiteral("-prod.csv"));
+    rt::Collection columns;
+    productcsv::SetupColumns(columns);
+    clsImportData data;
+    QStringList headings;
+    QString errors;
+    int32_t count = 0, stopped = 0;
+    ASSERT_TRUE(data.ValidateCols(path, columns, headings, errors)) << errors.toStdString();
+    ASSERT_TRUE(data.ValidateRows(path, columns, headings, errors, count)) << errors.toStdString();
+    ASSERT_TRUE(ImportFile(data.File(), count, stopped));
+    const std::vector<clsProd> products = Products();
+    ASSERT_EQ(products.size(), 1u);
+    EXPECT_EQ(products[0].curReOrderLevel, Cur("10"));
+    EXPECT_EQ(products[0].curReOrderQty, Cur("1234567"));
+    EXPECT_EQ(products[0].curStdCost, Cur("1234.5"));
+    EXPECT_EQ(products[0].curStdPrice, Cur("2.25"));
+    const std::vector<clsTran> trans = Transactions();
+    ASSERT_EQ(trans.size(), 1u);
+    EXPECT_EQ(trans[0].curUnits, Cur("1500"));
+  }
 }
 
 // The ids come from the shared counters as they stand when the rows are written (another

@@ -9,7 +9,9 @@
 #include "exchange/clsImportTransactions.h"
 #include "exchange/frmImportTran.h"
 #include "exchange/ExchangeCommands.h"
+#include "platform/runtime/DateTime.h"
 #include "services/clsSystem.h"
+#include "tests/support/TestEnv.h"
 #include "tests/exchange/ExchangeTestSupport.h"
 
 namespace {
@@ -72,6 +74,38 @@ TEST_F(TranImportTest, AnEmptyAmountTakesTheProductsStandardAmount) {
     EXPECT_EQ(t.curUnitPrice, Cur(c.price));
     EXPECT_EQ(t.sNote, QStringLiteral("shared note"));
     EXPECT_EQ(gDB().CBDateFormat(t.sDate), QStringLiteral("20260314"));
+  }
+}
+
+// Files a spreadsheet wrote in each locale, with the cells' texts as shown (grouping,
+// padded decimals) and without, import the figures the cells hold; the date as the
+// locale shows it.
+TEST_F(TranImportTest, SpreadsheetFilesOfEachLocaleImportTheirFigures) {
+  for (const char* part : {"P1", "P2", "P3", "P4"}) Priced(QString::fromLatin1(part));
+  const char* const units[] = {"1500", "1000", "1234567", "12.5"};
+  const char* const amounts[] = {"2.5", "1234.5", "0.125", "1500"};
+  size_t n = 0;
+  for (const char* file : {"de_DE-shown", "de_DE-raw", "fr_FR-shown", "fr_FR-raw", "de_CH-shown", "de_CH-raw",
+                           "sv_SE-shown", "sv_SE-raw", "ar_EG-shown", "hi_IN-shown"}) {
+    SCOPED_TRACE(file);
+    const testenv::ScopedLocale settings{QString::fromLatin1(file).left(5)};
+    clsTran t;
+    t.udTranType = store::Code(TranType::kReceive);
+    t.sDate = QLocale().toString(QDate(2026, 3, 14), rt::ShortDatePattern());
+    t.nCatID = 0;
+    t.nAcctID = -1;
+    clsImportTransactions imp;
+    imp.Init(exchangetest::SpreadsheetCsv(QString::fromLatin1(file) + QStringLiteral("-tran.csv")), t);
+    ASSERT_TRUE(imp.ValidateData()) << imp.m_ErrorBuf.toStdString();
+    prompts->Expect(QStringLiteral("Imported 4") + kImported);
+    EXPECT_TRUE(imp.DoImport());
+    const std::vector<clsTran> all = Transactions();
+    ASSERT_EQ(all.size(), n += 4);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(all[n - 4 + i].curUnits, Cur(units[i])) << i;
+      EXPECT_EQ(all[n - 4 + i].curUnitPrice, Cur(amounts[i])) << i;
+      EXPECT_EQ(gDB().CBDateFormat(all[n - 4 + i].sDate), QStringLiteral("20260314"));
+    }
   }
 }
 
@@ -265,6 +299,19 @@ TEST_F(TranDialogTest, ChecksTheDateThenTheTypeThenTheFile) {
     if (*c.type != 0) dlg.cboType->setCurrentIndex(dlg.cboType->findText(QLatin1String(c.type)));
     dlg.txtImportFile->setText(c.path);
     EXPECT_EQ(dlg.ValidateData(), c.message);
+  }
+}
+
+// The date the dialog fills in, as the locale shows today (its own digits and marks),
+// passes its check.
+TEST_F(TranDialogTest, TheDateFilledInPassesInEveryLocale) {
+  const QString file = Write(QStringLiteral("t.csv"), "PARTNUMBER,UNITS,AMOUNTPERUNIT\n");
+  for (const char* locale : {"en_US", "de_DE", "de_CH", "hi_IN", "ar_EG", "fa_IR"}) {
+    const testenv::ScopedLocale settings{QString::fromLatin1(locale)};
+    frmImportTran dlg;
+    dlg.cboType->setCurrentIndex(dlg.cboType->findText(QStringLiteral("Ship")));
+    dlg.txtImportFile->setText(file);
+    EXPECT_EQ(dlg.ValidateData(), QString()) << locale << " " << dlg.txtDate->text().toStdString();
   }
 }
 

@@ -200,6 +200,26 @@ TEST_F(ImportDataTest, NumbersReadAsTheUsersSettingsSay) {
   EXPECT_EQ(out,
             QStringLiteral(
                 "Row 4: The value [0,09] entered for column UNITS must be between 0,1 and 2000000000.\r\n"));
+  // Grouped as a spreadsheet there writes it ("." groups, spaces of any kind too, also
+  // those no text column could store); a percent sign makes no number.
+  const struct {
+    const char* locale;
+    const char* line;
+    const char* messages;  // "" when the row passes
+  } cases[] = {
+      {"de_DE", "A,1.500,\"1.234,50\"", ""},
+      {"fr_FR", "A,1\u202f500,\"1\u00a0234,50\"", ""},
+      {"de_CH", "A,1'500,1\u2019234.50", ""},
+      {"fr_FR", "A,15%", "Row 5: The value [15%] entered for column UNITS must be numeric.\r\n"},
+      {"de_DE", "A,\"1,5 %\"", "Row 5: The value [1,5 %] entered for column UNITS must be numeric.\r\n"},
+      {"de_DE", "A,1.500.5", "Row 5: The value [1.500.5] entered for column UNITS must be numeric.\r\n"},
+  };
+  for (const auto& c : cases) {
+    testenv::ScopedLocale settings(QString::fromLatin1(c.locale));
+    out.clear();
+    EXPECT_EQ(data.ValidateARow(5, QString::fromUtf8(c.line), coll, headings, out), *c.messages == '\0') << c.line;
+    EXPECT_EQ(out, QString::fromUtf8(c.messages)) << c.line;
+  }
 }
 
 // A file of `bad` failing rows among good ones, a blank line first.

@@ -292,6 +292,16 @@ TEST_F(NumericEditTest, SeparatorsOfEitherLocaleAreReadOrTheTextIsNamed) {
       {"fr_FR", Entry::Pasted, "12,50 \u20ac", "12.5"}, {"fr_FR", Entry::Pasted, "12,50\u00a0\u20ac", "12.5"},
       {"fr_FR", Entry::Pasted, "1\u202f234,50\u202f\u20ac", "1234.5"}, {"fr_FR", Entry::Pasted, "1,234.50", "1234.5"},
       {"fr_FR", Entry::Pasted, "1.234,50", "1234.5"}, {"fr_FR", Entry::Typed, "+5", "5"}, {"fr_FR", Entry::Pasted, "+ 12,50 \u20ac", "12.5"},
+      {"fr_FR", Entry::Typed, "1.500", "1500"},
+      {"de_CH", Entry::Typed, "1'234.5", "1234.5"}, {"de_CH", Entry::Pasted, "1\u2019234.50", "1234.5"},
+      {"de_CH", Entry::Typed, "1,500", "1500"}, {"de_CH", Entry::Pasted, "1'23.5", nullptr},
+      {"hi_IN", Entry::Typed, "1,00,000.5", "100000.5"}, {"hi_IN", Entry::Pasted, "12,34,567", "1234567"},
+      {"hi_IN", Entry::Pasted, "1,00,00.5", nullptr},
+      {"ar_EG", Entry::Pasted, "2\u066b5000", "2.5"}, {"ar_EG", Entry::Typed, "\u0662\u066b\u0665", "2.5"},
+      {"ar_EG", Entry::Pasted, "\u0661\u066c\u0662\u0663\u0664\u066b\u0665\u0660", "1234.5"},
+      {"ar_EG", Entry::Set, "\u061c-\u0663\u066b\u0662\u0665", "-3.25"}, {"ar_EG", Entry::Typed, "2.5", "2.5"},
+      {"fa_IR", Entry::Typed, "\u06f1\u06f2\u066b\u06f5", "12.5"},
+      {"fa_IR", Entry::Pasted, "\u06f1\u066c\u06f2\u06f3\u06f4\u066b\u06f5", "1234.5"},
       {"fr_FR", Entry::Pasted, "12 3,5", nullptr},
   };
   for (const auto& c : cases) {
@@ -354,7 +364,7 @@ TEST_F(NumericEditTest, TheValueFollowsTypingAndSignalsEachChange) {
 TEST_F(NumericEditTest, CurrencyValuesRoundTripThroughTheText) {
   const char* values[] = {"0", "1", "-1", "0.5", "1234.5678", "-98765.4321", "9000000000",
                           "-9000000000", "0.0001"};
-  for (const char* locale : {"en_US", "de_DE"}) {
+  for (const char* locale : {"en_US", "de_DE", "de_CH", "hi_IN", "ar_EG", "fa_IR"}) {
     testenv::ScopedLocale scoped(QString::fromLatin1(locale));
     for (const char* v : values) {
       for (const bool fixed : {false, true}) {
@@ -377,6 +387,51 @@ TEST_F(NumericEditTest, CurrencyValuesRoundTripThroughTheText) {
   Type(edit, QStringLiteral("12,5"));  // the locale's decimal separator
   EXPECT_EQ(edit.Value(), Cur("12.5"));
   EXPECT_EQ(edit.Text(), QStringLiteral("12,5"));
+}
+
+// Whatever a field or its messages show in a locale reads back: the value left
+// untouched, the example of the message and the range end it names.
+TEST_F(NumericEditTest, WhatTheFieldAndItsMessagesShowReadsBack) {
+  for (const char* locale : {"en_US", "de_DE", "fr_FR", "de_CH", "sv_SE", "hi_IN", "ar_EG", "fa_IR"}) {
+    SCOPED_TRACE(locale);
+    testenv::ScopedLocale scoped(QString::fromLatin1(locale));
+    NumericEdit edit(NumericKind::Double);
+    edit.setRange(-100000, 100000);
+    edit.setDecimalPlaces(4);
+    edit.setFixedPoint(true);
+    edit.setValue(Cur("-2.5"));
+    Key(edit, Qt::Key_Return);  // left as shown: nothing to name
+    EXPECT_EQ(edit.Value(), Cur("-2.5"));
+    EXPECT_EQ(prompts->Shown().size(), 0);
+    const std::pair<QString, const char*> shown[] = {{QLocale().toString(1234.5, 'f', 2), "1234.5"},
+                                                     {QLocale().toString(100000), "100000"}};
+    for (const auto& [text, value] : shown) {
+      Enter(edit, Entry::Typed, text);
+      EXPECT_EQ(edit.Value(), Cur(value)) << text.toStdString();
+    }
+    prompts->ExpectContaining(QStringLiteral("is too large"));
+    Enter(edit, Entry::Typed, QStringLiteral("200000"));
+    const QString message = prompts->Last().text;
+    const qsizetype at = message.indexOf(QStringLiteral("no larger than ")) + 15;
+    Enter(edit, Entry::Pasted, message.mid(at, message.indexOf(QStringLiteral(". The field")) - at));
+    EXPECT_EQ(edit.Value(), Cur("100000"));
+    prompts->Clear();
+  }
+}
+
+// A message of one field takes the focus from the others: none of them names its text
+// then, so no message follows another from field to field.
+TEST_F(NumericEditTest, AFieldLeftWhileAnotherNamesItsTextNamesNothing) {
+  NumericEdit first(NumericKind::Double), second(NumericKind::Double);
+  first.setValue(rt::Currency(1));
+  second.setValue(rt::Currency(2));
+  Line(second).setText(QStringLiteral("y"));
+  prompts->SetOnShown([&](const ui::test::ShownPrompt&) { emit second.editingFinished(); });
+  prompts->ExpectContaining(QStringLiteral("\"x\" is not a number"));
+  Enter(first, Entry::Typed, QStringLiteral("x"));
+  EXPECT_EQ(prompts->Shown().size(), 1);
+  EXPECT_EQ(second.Value(), rt::Currency(2));
+  EXPECT_EQ(Line(second).text(), QStringLiteral("2"));
 }
 
 TEST_F(NumericEditTest, SpinStepsWithinTheRangeOnlyWhenOn) {

@@ -79,6 +79,10 @@ TEST(DateTimeTest, ParsesTheUsersFormats) {
       {"de_DE", "02.01.0026", {}},
       {"de_DE", "10:30", QDateTime(rt::ZeroDate(), QTime(10, 30))},
       {"C", "2026-03-15", midnight},
+      {"ar_EG", "\u0661\u0665\u200f/\u0663\u200f/\u0662\u0660\u0662\u0666", midnight},
+      {"ar_EG", "15/3/2026", midnight},
+      {"fa_IR", "\u06f2\u06f0\u06f2\u06f6/\u06f3/\u06f1\u06f5", midnight},
+      {"fa_IR", "\u06f2\u06f0\u06f2\u06f6/\u06f3/\u06f1\u06f5 \u06f1\u06f4:\u06f0\u06f5", QDateTime(d, QTime(14, 5))},
   };
   for (const auto& c : cases) {
     testenv::ScopedLocale loc(QString::fromLatin1(c.locale));
@@ -92,6 +96,18 @@ TEST(DateTimeTest, ParsesTheUsersFormats) {
     ASSERT_EQ(got.has_value(), c.want.isValid());
     if (got) {
       EXPECT_EQ(*got, c.want);
+    }
+  }
+}
+
+// A date as the locale shows it, short or long, in its own digits, reads back.
+TEST(DateTimeTest, ReadsBackWhatTheLocaleShows) {
+  const QDate d(2026, 12, 13);
+  for (const char* locale : {"en_US", "de_DE", "fr_FR", "de_CH", "sv_SE", "hi_IN", "ar_EG", "fa_IR"}) {
+    testenv::ScopedLocale loc(QString::fromLatin1(locale));
+    for (const QString& pattern : {rt::ShortDatePattern(), rt::LongDatePattern()}) {
+      const QString shown = QLocale().toString(d, pattern);
+      EXPECT_EQ(rt::ParseDate(shown), d) << locale << " " << shown.toStdString();
     }
   }
 }

@@ -1,0 +1,46 @@
+#pragma once
+// Reading a number as people and their spreadsheets write it in a locale: the digits of
+// any script (Arabic-Indic, Persian, ...), the locale's decimal separator, grouping by
+// thousands or lakhs with the locale's mark, "." or ",", spaces of any kind and
+// apostrophes, currency signs and one sign around the digits. One reader for the edit
+// fields and the CSV import, so both take what the other shows or writes. Pure functions.
+
+#include <QString>
+
+namespace rt {
+
+struct LocaleInfo;
+
+// The text with every decimal digit of any script as its ASCII digit and the invisible
+// format characters (direction marks, zero-width spaces) dropped.
+QString LatinDigits(const QString& text);
+
+// What a lone "." or "," that is not the locale's decimal separator and does not group
+// digits where it stands is taken for.
+enum class LoneMark {
+  Point,         // the decimal point, either of them (what a person types)
+  DotPointOnly,  // "." the decimal point, "," no number (a file written by a program)
+};
+
+struct WrittenNumber {
+  enum class Kind { NoNumber, Empty, Number };
+  Kind kind = Kind::NoNumber;  // Empty: nothing but blanks, currency signs and a sign
+  bool negative = false;
+  QString digits;               // ASCII digits, those before the decimal point first
+  qsizetype integerDigits = 0;  // how many of `digits` stand before the decimal point
+
+  // The number in C form ("-1234.5"); empty unless Kind::Number.
+  QString CText() const;
+};
+
+// Reads `text` as written under the settings `loc`. The decimal point is the locale's
+// separator when it is neither "." nor "," (U+066B); else, with both "." and ",", the
+// last mark, used once; a mark used more than once groups; one of them used once is the
+// locale's decimal separator, or grouping where it groups digits there (so "1.500" is
+// 1500 where "," is the decimal separator), or else as `lone` says. Grouping marks (the
+// locale's, "." and ",", any space, ' U+2019 U+066C) stand only between groups: one to
+// three digits, then threes ("1,234,567"), or one or two, then twos, then three
+// ("12,34,567"); the first digit no zero. No exponent, no percent sign.
+WrittenNumber ReadWrittenNumber(const QString& text, const LocaleInfo& loc, LoneMark lone);
+
+}  // namespace rt
