@@ -171,6 +171,7 @@ HRESULT CQVPropPageBase::IsPageDirty() {
 
 HRESULT CQVPropPageBase::Apply() {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  if (Closed()) return E_UNEXPECTED;
   const HRESULT hr = com::Guarded([&] { return OnApply(); });
   if (SUCCEEDED(hr))
     dirty_ = false;
@@ -221,6 +222,7 @@ bool CQVPropPageBase::OnKey(WPARAM key, LPARAM) {
 void CQVPropPageBase::BuildDialog(QWidget*) {}
 
 void CQVPropPageBase::MakeDirty() {
+  if (Closed()) return;
   dirty_ = true;
   if (site_) site_->OnStatusChange(PROPPAGESTATUS_DIRTY | PROPPAGESTATUS_VALIDATE);
 }
@@ -287,12 +289,19 @@ CQVPropPageBase::ModalScope::~ModalScope() {
   // The page's code goes on after the call: a reference that is the last one, or a
   // deactivation asked for meanwhile, waits for the event loop.
   const bool last = page_.IsAggregated() || page_.RefCount() == 1;
+  if (!page_.IsAggregated() && last) page_.released_ = true;
   if (--page_.modalDepth_ == 0 && (last || page_.teardownPending_) && qApp) {
     CQVPropPageBase* page = &page_;
     QMetaObject::invokeMethod(qApp, [page] { page->FinishModal(); }, Qt::QueuedConnection);
     return;
   }
   page_.Release();
+}
+
+bool CQVPropPageBase::Closed() const {
+  // Each modal call running holds a reference of its own.
+  const bool hostLetGo = modalDepth_ > 0 && !IsAggregated() && RefCount() <= static_cast<ULONG>(modalDepth_);
+  return teardownPending_ || released_ || hostLetGo;
 }
 
 void CQVPropPageBase::FinishModal() {

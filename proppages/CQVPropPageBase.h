@@ -12,7 +12,9 @@
 // window it owns, reaches OnKey without the host forwarding keys. The last Release of
 // a page still active deactivates it first. A host may call any entry point from inside
 // a box or dialog of the page: code that waited in one goes on only with what outlived
-// it (ModalFor, Lifetime.h). Every entry point answers
+// it (ModalFor, Lifetime.h). A page the host deactivated or released from inside one
+// writes nothing more, shows no other box and stays clean; its Apply answers
+// E_UNEXPECTED. Every entry point answers
 // RPC_E_WRONG_THREAD when called from another thread than the user-interface thread.
 
 #include <QPointer>
@@ -127,8 +129,11 @@ class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySin
   // Show and Move answer E_UNEXPECTED and DllCanUnloadNow S_FALSE. A deactivation
   // meanwhile hides the dialog and takes it out of the host's frame. With
   // `frameModeless` the host frame is modeless around the call (EnableModeless).
+  // A closed page (Closed) runs nothing and gives the call's empty answer.
   template <typename F>
   decltype(auto) Modal(F&& call, bool frameModeless = false) {
+    using Answer = std::invoke_result_t<F>;
+    if (Closed()) return Answer();
     const ModalScope scope(*this, frameModeless);
     return std::forward<F>(call)();
   }
@@ -151,6 +156,10 @@ class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySin
   // objects, the dialog going), so that code waiting in a modal call stops afterwards.
   Watch Content() const { return content_.Watched(); }
   void ContentGone() { content_.End(); }
+  // Whether the host deactivated the page, or released its last reference, while a
+  // modal call ran: the page's code that goes on afterwards writes nothing, shows no
+  // box and leaves the page clean.
+  bool Closed() const;
 
   // The edited object the page last built its content for.
   com::Ref<IUnknown> firstObject_;
@@ -196,6 +205,7 @@ class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySin
   bool dirty_ = false;
   int modalDepth_ = 0;
   bool teardownPending_ = false;  // deactivated while a modal call ran
+  bool released_ = false;         // the host's last reference went while a modal call ran
   Lifetime content_;
   EXCEPINFO excepInfo_;
 };

@@ -63,6 +63,8 @@ struct EncodeInput {
   int textCount;
   png_color* colours;
   int colourCount;
+  png_byte* alphas;  // of the first palette entries; none when all are opaque
+  int alphaCount;
 };
 
 // Runs under libpng's jump buffer, so it holds nothing that needs destroying.
@@ -76,6 +78,8 @@ bool EncodeCore(png_structp png, png_infop info, const EncodeInput* in) {
                truecolour || alpha ? 8 : h.bitCount, colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, in->colours, in->colourCount);
+  if (colourType == PNG_COLOR_TYPE_PALETTE && in->alphaCount > 0)
+    png_set_tRNS(png, info, in->alphas, in->alphaCount, nullptr);
   if (in->textCount > 0) png_set_text(png, info, in->texts, in->textCount);
   png_write_info(png, info);
   if (truecolour) png_set_bgr(png);
@@ -220,6 +224,7 @@ bool SaveDibAsPng(const QString& path, const std::vector<CPageString>& keys, con
   PackedDib dib;
   QImage rgba;
   std::vector<png_color> colours;
+  std::vector<png_byte> alphas;
   if (bits == 32) {
     rgba = strip.convertToFormat(QImage::Format_RGBA8888);
     if (rgba.isNull()) return false;
@@ -230,7 +235,14 @@ bool SaveDibAsPng(const QString& path, const std::vector<CPageString>& keys, con
     in.header.height = rgba.height();
     in.header.bitCount = 32;
   } else {
-    dib = BitmapToPackedDib(strip, palette, bits);
+    QImage source = strip;
+    if (bits != 24) {
+      // The indexed image's table keeps each entry's alpha, which a DIB's has no room for.
+      source = ToIndexedImage(strip, bits, palette);
+      for (const QRgb c : source.colorTable()) alphas.push_back(static_cast<png_byte>(qAlpha(c)));
+      while (!alphas.empty() && alphas.back() == 0xff) alphas.pop_back();
+    }
+    dib = BitmapToPackedDib(source, nullptr, bits);
     const auto header = ReadDibHeader(dib.data(), dib.size());
     if (!header) return false;
     const uint32_t tableBytes = DibColorTableSize(*header);
@@ -263,6 +275,8 @@ bool SaveDibAsPng(const QString& path, const std::vector<CPageString>& keys, con
     in.textCount = static_cast<int>(texts.size());
     in.colours = colours.data();
     in.colourCount = static_cast<int>(colours.size());
+    in.alphas = alphas.data();
+    in.alphaCount = static_cast<int>(std::min(alphas.size(), colours.size()));
     ok = EncodeCore(png, info, &in);
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);

@@ -700,8 +700,8 @@ bool CQVPropertyPage::ReportWriteFailure(const CProperty& row, const Control* co
 
 HRESULT CQVPropertyPage::ApplyRow(CProperty& row) {
   // The error boxes let the host read the rows again (new objects, a rebuilt
-  // collection): a row that went meanwhile is neither written nor reverted, and the
-  // writes' controls went with it.
+  // collection) or close the page: a row that went meanwhile is neither written nor
+  // reverted, and the writes' controls went with it; a closed page writes nothing more.
   const Watch alive = row.Watched();
   const QString title = QString::fromLatin1(PageStringText(kStrErrorSettingProperty));
   const QPointer<PropertyListView> list = ListOf(row);
@@ -748,7 +748,7 @@ HRESULT CQVPropertyPage::ApplyRow(CProperty& row) {
     if (FAILED(hr)) {
       result = E_FAIL;
       const bool stop = ReportWriteFailure(row, w.owner);
-      if (alive.Gone()) return E_FAIL;
+      if (alive.Gone() || Closed()) return E_FAIL;
       if (writes.size() == 1) {
         row.Revert();
         if (list) list->RowUpdated(&row);
@@ -776,7 +776,7 @@ HRESULT CQVPropertyPage::WritePending(std::vector<CProperty*> pending) {
   applying_ = true;
   HRESULT result = S_OK;
   for (size_t i = 0; i < pending.size(); ++i)
-    if (!alive[i].Gone())
+    if (!alive[i].Gone() && !Closed())
       if (const HRESULT hr = ApplyRow(*pending[i]); FAILED(hr)) result = hr;
   applying_ = wasApplying;
   return result;

@@ -83,7 +83,10 @@ class CQVPropertyPage : public CQVPropPageBase, public PropertyListHost {
   void ListActivated() override { Activated(); }
   void ExpansionChanged(CListBoxItem& row) override;
   void MarkDirty() override { MakeDirty(); }
-  void RunValueDialog(const std::function<void()>& run) override { Modal(run, true); }
+  bool RunValueDialog(const std::function<void()>& run) override {
+    Modal(run, true);
+    return !Closed();
+  }
   QWidget* DialogOwner() override { return Dialog(); }
 
  protected:

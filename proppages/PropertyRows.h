@@ -61,8 +61,9 @@ class RowHost {
   virtual void ExpansionChanged(CListBoxItem& row) = 0;
   // A collection's members changed through the row (added or removed).
   virtual void MarkDirty() = 0;
-  // Runs a value dialog (`run`), the host frame modeless and the page kept alive meanwhile.
-  virtual void RunValueDialog(const std::function<void()>& run) = 0;
+  // Runs a value dialog (`run`), the host frame modeless and the page kept alive meanwhile;
+  // false when the page was closed meanwhile (or before), and then the row changes nothing.
+  virtual bool RunValueDialog(const std::function<void()>& run) = 0;
   // The owner window of value dialogs.
   virtual QWidget* DialogOwner() = 0;
 };
@@ -119,12 +120,11 @@ class CListBoxItem {
   Watch Watched() const { return lifetime_.Watched(); }
 
  protected:
-  // Runs a value dialog through the host; false when this row went meanwhile, and then
-  // nothing of it may be touched.
+  // Runs a value dialog through the host; false when this row or its page went
+  // meanwhile, and then nothing of it may be touched.
   bool RunDialog(RowHost& host, const std::function<void()>& run) const {
     const Watch self = Watched();
-    host.RunValueDialog(run);
-    return !self.Gone();
+    return host.RunValueDialog(run) && !self.Gone();
   }
 
  private:

@@ -2,7 +2,9 @@
 // designers do when the selection changes: SetObjects with no object or with another
 // control, Apply, Deactivate or the last Release; the box is then answered either way.
 // The page's code goes on only with what outlived the box: under AddressSanitizer any
-// use of a freed row, list entry or page state ends the run.
+// use of a freed row, list entry or page state ends the run. A page the host emptied,
+// deactivated or released writes nothing more; one deactivated or released shows no
+// other box and does not become dirty.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,14 @@ class Session {
   ~Session() { SetLibraryHelpFolder({}); }
 
   HRESULT Activate(IUnknown* object = nullptr) { return host_.Activate(object); }
+  // Activates the page on two controls: the other one (of one group) first, then the
+  // host's control (of two).
+  HRESULT ActivateOnBoth() {
+    IUnknown* objects[] = {otherFace_.Object(), host_.control->Object()};
+    if (const HRESULT hr = host_.page->SetObjects(2, objects); FAILED(hr)) return hr;
+    const RECT rect{0, 0, host_.frame.width(), host_.frame.height()};
+    return host_.page->Activate(&host_.frame, &rect, FALSE);
+  }
   QString Path(const char* name) const { return dir_ + QLatin1Char('/') + QLatin1String(name); }
   QString Picture(const char* name) { return test::BitmapFile(Path(name), test::Solid(8, 4, 0xff336699)); }
   // A file that is no picture.
@@ -172,8 +182,17 @@ class Session {
       QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(called_) << "no box showed";
+    if (call_ == HostCall::kNoObjects || call_ == HostCall::kDeactivate || call_ == HostCall::kLastRelease) {
+      EXPECT_EQ(host_.model.CurrentGroup(), groupAtCall_) << "written after the host's call";
+    }
     if (call_ == HostCall::kDeactivate || call_ == HostCall::kLastRelease) {
       EXPECT_TRUE(host_.frame.findChildren<QWidget*>().isEmpty());
+      EXPECT_EQ(prompts_->Shown().size(), boxesAtCall_) << "a box after the host's call";
+      for (size_t i = statusAtCall_; i < host_.Site().statusChanges.size(); ++i)
+        EXPECT_FALSE(host_.Site().statusChanges[i] & PROPPAGESTATUS_VALIDATE) << "made dirty after the host's call";
+      if (host_.page && !dirtyAtCall_) {
+        EXPECT_FALSE(host_.Dirty());
+      }
     }
   }
 
@@ -182,6 +201,10 @@ class Session {
   // The host's call, from inside the first box or dialog.
   void HostCalls() {
     if (std::exchange(called_, true)) return;
+    groupAtCall_ = host_.model.CurrentGroup();
+    boxesAtCall_ = prompts_->Shown().size();
+    statusAtCall_ = host_.Site().statusChanges.size();
+    dirtyAtCall_ = host_.Dirty();
     switch (call_) {
       case HostCall::kNoObjects:
         host_.page->SetObjects(0, nullptr);
@@ -217,6 +240,11 @@ class Session {
   bool ok_;
   bool called_ = false;
   bool boxesOnly_ = false;
+  // What the page had done when the host called.
+  int groupAtCall_ = 0;
+  qsizetype boxesAtCall_ = 0;
+  size_t statusAtCall_ = 0;
+  bool dirtyAtCall_ = false;
 };
 
 void PickRed(QDialog& d) {
@@ -266,6 +294,13 @@ std::vector<Box> Boxes() {
     boxes.push_back({page, "Error Setting Property", [](Session& s) {
                        ASSERT_EQ(s.Activate(), S_OK);
                        s.Edit("id1000", "CurrentGroup", "9");
+                       s.AnswerBox();
+                       s.Apply();
+                     }});
+    // The other control refuses group 2, the user goes on to the host's control.
+    boxes.push_back({page, "Error Setting Property of one of two controls", [](Session& s) {
+                       ASSERT_EQ(s.ActivateOnBoth(), S_OK);
+                       s.Edit("id1000", "CurrentGroup", "2");
                        s.AnswerBox();
                        s.Apply();
                      }});

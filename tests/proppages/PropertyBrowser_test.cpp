@@ -54,7 +54,10 @@ struct Bar {
 struct NoHost final : RowHost {
   void ExpansionChanged(CListBoxItem&) override {}
   void MarkDirty() override { ++dirty; }
-  void RunValueDialog(const std::function<void()>& run) override { run(); }
+  bool RunValueDialog(const std::function<void()>& run) override {
+    run();
+    return true;
+  }
   QWidget* DialogOwner() override { return nullptr; }
   int dirty = 0;
 };

@@ -229,8 +229,8 @@ QImage Filled(int w, int h, QImage::Format format, QRgb colour) {
 }
 
 // A 40 x 20 GIF of 64 colours (a 6-bit colour table), its codes kept at 7 bits by a
-// clear code every 60 pixels.
-QByteArray Gif64() {
+// clear code every 60 pixels; colour `transparent` is transparent (none for -1).
+QByteArray Gif64(int transparent = -1) {
   QByteArray gif("GIF89a");
   const auto put16 = [&](int v) { gif.append(static_cast<char>(v & 0xff)).append(static_cast<char>(v >> 8)); };
   put16(40);
@@ -238,6 +238,7 @@ QByteArray Gif64() {
   gif.append(static_cast<char>(0xD5)).append('\0').append('\0');
   for (int i = 0; i < 64; ++i)
     gif.append(static_cast<char>(i * 4)).append(static_cast<char>(255 - i * 4)).append(static_cast<char>(i * 16 % 256));
+  if (transparent >= 0) gif.append("\x21\xF9\x04\x01\0\0", 6).append(static_cast<char>(transparent)).append('\0');
   gif.append(',');
   put16(0);
   put16(0);
@@ -444,6 +445,15 @@ QImage AlphaRamp() {
   return image;
 }
 
+// A palette image whose table has a clear, a half-clear and two opaque colours.
+QImage PaletteAlpha() {
+  QImage image(40, 20, QImage::Format_Indexed8);
+  image.setColorTable({qRgba(0, 0, 0, 0), qRgba(200, 40, 40, 128), qRgb(20, 200, 20), qRgb(20, 20, 200)});
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.scanLine(y)[x] = static_cast<uchar>((x + y) % 4);
+  return image;
+}
+
 // A 32-bit .bmp file of the image with its alpha: a version-4 header whose masks name
 // the alpha byte.
 QByteArray AlphaBitmap(const QImage& image) {
@@ -476,8 +486,8 @@ QByteArray AlphaBitmap(const QImage& image) {
 }
 
 // A saved file shows every pixel of its source, whatever kind of picture file it was,
-// alpha included where the source has an alpha channel; an icon (drawn on the menu
-// colour) and palette pictures (no transparency chunk) show their opaque pixels.
+// alpha included where the source has an alpha channel or transparent palette entries;
+// an icon (drawn on the menu colour) shows its opaque pixels.
 TEST_F(PngGeneratorTest, SavedFilesShowTheirSourcePixelForPixel) {
   const struct {
     const char* name;
@@ -494,8 +504,10 @@ TEST_F(PngGeneratorTest, SavedFilesShowTheirSourcePixelForPixel) {
       {"32-bit alpha.bmp", AlphaBitmap(AlphaRamp()), true},
       {"rgba.png", Encoded(AlphaRamp(), "PNG"), true},
       {"colour.jpg", Encoded(ColourRamp(QImage::Format_RGB32), "JPEG"), true},
-      {"picture.gif", Fixture("bmp-seed-gif"), false},
+      {"picture.gif", Fixture("bmp-seed-gif"), true},
       {"64-colour.gif", Gif64(), true},
+      {"palette alpha.png", Encoded(PaletteAlpha(), "PNG"), true},
+      {"transparent.gif", Gif64(5), true},
       {"picture.ico", Fixture("bmp-seed-icon"), false},
   };
   for (const auto& c : cases) {
