@@ -52,8 +52,9 @@ QVariant TypedValue(const clsRptColDef& def, const QVariant& raw, GridCellWriter
   if (IsIntegerType(t)) return QVariant::fromValue<qlonglong>(gSystem().Minus1ToZero(raw.toInt()));
   if (t == QLatin1String("D")) {
     const QString stored = raw.toString();
-    return writer ? writer->DateText(stored)
-                  : gSystem().DBDateToDislayDate(stored, QStringLiteral("Short Date"));
+    const QString shown = writer ? writer->DateText(stored)
+                                 : gSystem().DBDateToDislayDate(stored, QStringLiteral("Short Date"));
+    return shown.isEmpty() && !stored.trimmed().isEmpty() ? QString(QLatin1String(kUnreadable)) : shown;
   }
   return raw.toString();
 }
@@ -309,18 +310,30 @@ QString GridNotes::Cut(const QString& note) {
 }
 
 void GridNotes::ReportUnreadable(const QString& whose, const QString& tablePath) const {
-  if (unreadable_ == 0) return;
-  QString memo = QFileInfo(tablePath).fileName();
-  memo = memo.left(memo.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".fpt");
-  const QString count = unreadable_ == 1 ? QStringLiteral("The note of 1 of the %1 shown cannot be read").arg(whose)
-                                         : QStringLiteral("The notes of %1 of the %2 shown cannot be read")
-                                               .arg(unreadable_)
-                                               .arg(whose);
-  ui::MsgBox(count + QStringLiteral(": the file that holds the notes (") + memo +
-                 QStringLiteral(") is damaged. Those notes show as \"") + QLatin1String(kUnreadableNote) +
-                 QStringLiteral("\"; everything else shown is as stored.\n\nTo get the notes back, restore ") + memo +
-                 QStringLiteral(" from a backup."),
-             ui::vbExclamation);
+  if (unreadable_ == 0 && fields_.empty()) return;
+  const QString table = QFileInfo(tablePath).fileName();
+  const QString mark = QLatin1Char('"') + QLatin1String(kUnreadable) + QLatin1Char('"');
+  QString text;
+  if (unreadable_ > 0) {
+    const QString memo = table.left(table.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".fpt");
+    text = (unreadable_ == 1 ? QStringLiteral("The note of 1 of the %1 shown cannot be read").arg(whose)
+                             : QStringLiteral("The notes of %1 of the %2 shown cannot be read").arg(unreadable_).arg(whose)) +
+           QStringLiteral(": the file that holds the notes (") + memo + QStringLiteral(") is damaged. Those notes show as ") +
+           mark + QStringLiteral("; everything else shown is as stored.\n\nTo get the notes back, restore ") + memo +
+           QStringLiteral(" from a backup.");
+  }
+  if (!fields_.empty()) {
+    constexpr size_t kListed = 20;
+    if (!text.isEmpty()) text += QStringLiteral("\n\n");
+    text += (fields_.size() == 1 ? QStringLiteral("1 value of the %1 shown cannot be read").arg(whose)
+                                 : QStringLiteral("%1 values of the %2 shown cannot be read").arg(fields_.size()).arg(whose)) +
+            QStringLiteral(": ") + table + QStringLiteral(" holds no number or date in their place. They show as ") + mark +
+            QStringLiteral(", and the totals of their columns as \"") + QLatin1String(kUncomputed) + QStringLiteral("\":");
+    for (size_t i = 0; i < fields_.size() && i < kListed; ++i) text += QLatin1Char('\n') + fields_[i];
+    if (fields_.size() > kListed) text += QStringLiteral("\n...");
+    text += QStringLiteral("\n\nTo get them back, restore ") + table + QStringLiteral(" from a backup or enter them again.");
+  }
+  ui::MsgBox(text, ui::vbExclamation);
 }
 
 bool GridHasTotalsRow(const ctl::GridControl& grd) {
@@ -354,6 +367,8 @@ void GridCellWriter::SetText(int nRow, int nCol, const clsRptColDef& ColDef, con
 }
 
 void GridCellWriter::SetUncomputed(int nRow, int nCol) { grd_.setTextMatrix(nRow, nCol, QLatin1String(kUncomputed)); }
+
+void GridCellWriter::SetUnreadable(int nRow, int nCol) { grd_.setTextMatrix(nRow, nCol, QLatin1String(kUnreadable)); }
 
 void GridCellWriter::SetNumber(int nRow, int nCol, const clsRptColDef& ColDef, double vRaw) {
   if (!IsAmountType(ColDef.m_sDataType)) {

@@ -19,9 +19,10 @@
 // shown, each rounded to its column's decimals (at 0 decimals cells showing 1 and 1 total
 // 2), in any locale; a transactions report totals units and amounts as plain sums of what
 // is shown, whatever the transactions' types. Notes that cannot be read (a damaged memo
-// file) show "(cannot be read)", with one message per load saying how many (GridNotes);
-// figures that could not be worked out (a damaged index) show kUncomputed, with one
-// message per load, and so does the total of their column. User-interface thread only.
+// file) and stored numbers and dates that are none show kUnreadable, with one message per
+// load saying how many and naming the fields (GridNotes); figures that could not be
+// worked out (a damaged index) show kUncomputed, with one message per load, and so does
+// the total of their column. User-interface thread only.
 
 #include <QHash>
 #include <QPointer>
@@ -29,6 +30,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "database/clsDB.h"
 #include "platform/controls/GridControl.h"
@@ -69,7 +71,8 @@ void FormatGrid(ctl::GridControl& grd, const clsRptDef& RptDef);
 void SortGridByColumn(ctl::GridControl& grd, int32_t nCol, int32_t nOrder);
 // The display text of one value by the column's data type ("S" unchanged, "I" integer
 // with -1 as 0, "U"/"C"/"A" formatted and "" for an exact zero, "D" stored date as a
-// short date); the same text a grid cell of that column shows.
+// short date, kUnreadable for a stored text that is no date); the same text a grid cell
+// of that column shows.
 void FormatGridValue(const clsRptColDef& ColDef, QVariant& vValue, const QString& sUnitsFmt,
                      const QString& sPerUnitFmt, const QString& sAmountsFmt);
 // Text colour (nForeColor) and background (nBackColor) of columns 1 to last of the row;
@@ -83,10 +86,10 @@ void ShowGridTotals(ctl::GridControl& grd, const clsRptDef& RptDef);
 bool GridHasTotalsRow(const ctl::GridControl& grd);
 
 // The notes of a grid's rows as their cells show them: trimmed and cut to 255
-// characters. A note that cannot be read (its memo file is damaged) shows
-// kUnreadableNote and is counted, and ReportUnreadable tells the user once for the
-// whole grid.
-inline constexpr const char* kUnreadableNote = "(cannot be read)";
+// characters. A note that cannot be read (its memo file is damaged) shows kUnreadable
+// and is counted; so is a field whose stored text is no value of its type, by row and
+// field. ReportUnreadable tells the user once for the whole grid.
+inline constexpr const char* kUnreadable = "(cannot be read)";
 // The text of a figure that could not be worked out, in the grid, its export and print.
 inline constexpr const char* kUncomputed = "(cannot be computed)";
 class GridNotes {
@@ -99,13 +102,17 @@ class GridNotes {
   static QString Cut(const QString& note);
   QString Unreadable() {
     ++unreadable_;
-    return QLatin1String(kUnreadableNote);
+    return QLatin1String(kUnreadable);
   }
-  // One message when notes could not be read; `whose` names the rows ("transactions").
+  // Field `field` of the row `row` ("Transaction Id: 7") cannot be read.
+  void UnreadableField(const QString& row, const char* field) { fields_.push_back(row + QStringLiteral(", ") + QLatin1String(field)); }
+  // One message when notes or fields could not be read; `whose` names the rows
+  // ("transactions"), `tablePath` is their table.
   void ReportUnreadable(const QString& whose, const QString& tablePath) const;
 
  private:
   int unreadable_ = 0;
+  std::vector<QString> fields_;  // "row, FIELD"
 };
 
 // Cell `at` of `cells` as GridCellWriter::Set writes a grid's cell from the raw value.
@@ -150,8 +157,10 @@ class GridCellWriter {
   }
   // As Set for a raw text, without the QVariant where the text is written as it is.
   void SetText(int nRow, int nCol, const clsRptColDef& ColDef, const QString& sRaw);
-  // kUncomputed in place of a figure, in any column.
+  // kUncomputed in place of a figure, kUnreadable in place of a stored value, in any
+  // column.
   void SetUncomputed(int nRow, int nCol);
+  void SetUnreadable(int nRow, int nCol);
   // As Set for a raw number or whole number, without the QVariant.
   void SetNumber(int nRow, int nCol, const clsRptColDef& ColDef, double vRaw);
   void SetInteger(int nRow, int nCol, const clsRptColDef& ColDef, int32_t nRaw);

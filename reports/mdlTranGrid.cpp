@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -304,9 +305,9 @@ class TranRows final : public ctl::grid::RowSource {
       case Field::kDate: return FillShown(*c, &Item::date, items, n, out, at);
       case Field::kType: return FillShown(*c, &Item::type, items, n, out, at);
       case Field::kProduct: return FillShown(*c, &Item::product, items, n, out, at);
-      case Field::kUnits: return FillNumbers(*c, &Item::units, items, n, out, at);
-      case Field::kPrice: return FillNumbers(*c, &Item::price, items, n, out, at);
-      case Field::kExtended: return FillNumbers(*c, &Item::extended, items, n, out, at);
+      case Field::kUnits: return FillNumbers(*c, &Item::units, kUnreadable, items, n, out, at);
+      case Field::kPrice: return FillNumbers(*c, &Item::price, kUnreadable, items, n, out, at);
+      case Field::kExtended: return FillNumbers(*c, &Item::extended, kUncomputed, items, n, out, at);
       case Field::kCategory: return FillIds(*c, &Item::cat, items, n, out, at);
       case Field::kAccount: return FillIds(*c, &Item::acct, items, n, out, at);
       case Field::kNotes:
@@ -439,11 +440,14 @@ class TranRows final : public ctl::grid::RowSource {
     for (size_t i = 0; i < n; ++i)
       if (IsItem(items[i])) put(at + i, items_[items[i]].*field);
   }
-  void FillNumbers(const Column& c, double Item::*field, const uint32_t* items, size_t n, ctl::grid::CellColumn& out,
-                   size_t at) const {
+  // A value that cannot be read or worked out (NaN) shows `mark`.
+  void FillNumbers(const Column& c, double Item::*field, const char* mark, const uint32_t* items, size_t n,
+                   ctl::grid::CellColumn& out, size_t at) const {
     const bool amount = IsAmountColumn(c.def);
     FillValues(field, items, n, at, [&](size_t cell, double v) {
-      if (!amount)
+      if (std::isnan(v))
+        out.SetText(cell, QString(QLatin1String(mark)));
+      else if (!amount)
         SetGridCell(out, cell, c.def, v);
       else if (v == 0)
         out.SetEmpty(cell);
@@ -499,7 +503,8 @@ struct MissingProduct {
 };
 
 // What a row shows of its transaction, decoded from the record (in any thread): the
-// error the decoding raised is raised again when the row is placed.
+// error the decoding raised is raised again when the row is placed. Units or a price
+// that cannot be read are NaN, and so is the extended amount of either.
 struct TranRaw {
   enum class Note : uint8_t { kNone, kRead, kUnreadable };
   bool present = false;  // a chunk's place: a record decoded there
@@ -523,6 +528,9 @@ class TranPlacer {
       withNotes_ = withNotes_ || c.m_nRowID == trancol::kNotes;
       withNumbers_ = withNumbers_ || (c.m_nRowID >= trancol::kUnits && c.m_nRowID <= trancol::kExtendedAmount);
       withExtended_ = withExtended_ || c.m_nRowID == trancol::kExtendedAmount;
+      withUnits_ = withUnits_ || c.m_nRowID == trancol::kUnits || c.m_nRowID == trancol::kExtendedAmount;
+      withPrice_ = withPrice_ || c.m_nRowID == trancol::kAmountPerUnit || c.m_nRowID == trancol::kExtendedAmount;
+      withDate_ = withDate_ || c.m_nRowID == trancol::kDate;
     }
     const clsTranSelCriteria& crit = def.m_udTranSelCriteria;
     if (crit.m_DtRange > 0) {
@@ -564,6 +572,9 @@ class TranPlacer {
           raw->units = t.Units();
           raw->price = t.UnitPrice();
         }
+        constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+        if (!t.UnitsReadable()) raw->units = raw->extended = kNaN;
+        if (!t.UnitPriceReadable()) raw->price = raw->extended = kNaN;
       }
       if (withNotes_ && t.HasNotes()) {
         QString note;
@@ -592,6 +603,11 @@ class TranPlacer {
     const bool noted = raw.note != TranRaw::Note::kNone;
     QString note;
     if (noted) note = raw.note == TranRaw::Note::kRead ? raw.noteText : notes_.Unreadable();
+    // The stored values shown that cannot be read, by name.
+    const QString rowName = QStringLiteral("Transaction Id: %1").arg(tranId);
+    if (withUnits_ && std::isnan(raw.units)) notes_.UnreadableField(rowName, "UNITS");
+    if (withPrice_ && std::isnan(raw.price)) notes_.UnreadableField(rowName, "UNITPRC");
+    if (withDate_ && dateInfo.unreadable) notes_.UnreadableField(rowName, "TRANDATE");
     if (rows_) {
       TranRows::Item f;
       f.id = tranId;
@@ -623,9 +639,9 @@ class TranPlacer {
           else
             writer_.Set(row, k, c, value());
           break;
-        case trancol::kUnits: writer_.SetNumber(row, k, c, raw.units); break;
-        case trancol::kAmountPerUnit: writer_.SetNumber(row, k, c, raw.price); break;
-        case trancol::kExtendedAmount: writer_.SetNumber(row, k, c, raw.extended); break;
+        case trancol::kUnits: SetFigure(row, k, c, raw.units, true); break;
+        case trancol::kAmountPerUnit: SetFigure(row, k, c, raw.price, true); break;
+        case trancol::kExtendedAmount: SetFigure(row, k, c, raw.extended, false); break;
         case trancol::kNotes:
           // Most transactions have no note: an empty cell, without building a value.
           if (noted)
@@ -655,7 +671,7 @@ class TranPlacer {
     grd_.setRowSource(rows, rows->Items());
   }
 
-  // One message for the notes that could not be read.
+  // One message for the notes and fields that could not be read.
   void ReportUnreadable() const { notes_.ReportUnreadable(QStringLiteral("transactions"), gDB().TranTable()); }
 
   // One message for every transaction left out for its missing product.
@@ -680,15 +696,28 @@ class TranPlacer {
   struct DateInfo {
     QString text;          // trimmed
     ctl::SharedCell cell;  // the cell that first showed it
+    bool unreadable;       // stored, but no date
   };
   DateInfo& DateOf(uint64_t key) {
     bool added = false;
     int& index = dateIndex_.Find(key, DayNumber(key), &added);
     if (added) {
       index = static_cast<int>(dates_.size());
-      dates_.push_back({store::TranView::DateText(key), {}});
+      const QString text = store::TranView::DateText(key);
+      dates_.push_back({text, {}, !text.isEmpty() && writer_.DateText(text).isEmpty()});
     }
     return dates_[static_cast<size_t>(index)];
+  }
+
+  // A number, or the mark of one that cannot be read (NaN; `stored`: a field, else
+  // worked out of fields).
+  void SetFigure(int row, int k, const clsRptColDef& c, double v, bool stored) {
+    if (!std::isnan(v))
+      writer_.SetNumber(row, k, c, v);
+    else if (stored)
+      writer_.SetUnreadable(row, k);
+    else
+      writer_.SetUncomputed(row, k);
   }
 
   static bool ReadNote(const store::TranView& t, QString* note) {
@@ -733,6 +762,8 @@ class TranPlacer {
   bool withNotes_ = false;
   bool withNumbers_ = false;  // units and price are read for each row
   bool withExtended_ = false;
+  // Fields named when they cannot be read: shown, units and price also behind the extended amount.
+  bool withUnits_ = false, withPrice_ = false, withDate_ = false;
   QString dateBegin_, dateEnd_;
   std::vector<MissingProduct> missing_;
   GridNotes notes_;

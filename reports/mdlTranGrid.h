@@ -23,7 +23,9 @@ namespace reports {
 
 // Clears and refills the grid; selects the transaction nSelRowID afterwards when it is
 // shown (else row 1). Transactions whose product is missing get no row; one message
-// lists them after the walk. False when a table did not open (reported).
+// lists them after the walk. Units, prices and dates stored as no number or date show
+// kUnreadable (an extended amount of them kUncomputed) and one message names each row
+// and field; a reloaded row likewise. False when a table did not open (reported).
 bool LoadTranGrid(ctl::GridControl& grd, clsRptDef& RptDef, int32_t nSelRowID);
 // Rewrites row nRow from transaction nTranID, whatever the criteria say; nothing when
 // the transaction (or its product) is not found.

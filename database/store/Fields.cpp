@@ -150,6 +150,36 @@ double NumberAndAmountIn(FIELD4* f, const char* record, rt::Currency* amount) {
   return v;
 }
 
+bool NumberReadableIn(FIELD4* f, const char* record) {
+  const char* p = f4ptrIn(f, record);
+  const size_t n = static_cast<size_t>(std::max(f4len_v(f), 0));
+  if (p == nullptr) return true;
+  const size_t comma = xb::DecimalCommaAt(p, n, static_cast<unsigned>(f4decimals(f)));
+  const auto blank = [&](size_t i) { return p[i] == ' ' || p[i] == '\0'; };
+  const auto digits = [&](size_t& i) {
+    const size_t from = i;
+    while (i < n && p[i] >= '0' && p[i] <= '9') ++i;
+    return i > from;
+  };
+  size_t i = 0;
+  while (i < n && blank(i)) ++i;
+  if (i == n) return true;
+  if (p[i] == '-' || p[i] == '+') ++i;
+  bool any = digits(i);
+  if (i < n && (p[i] == '.' || i == comma)) {
+    ++i;
+    any = digits(i) || any;
+  }
+  if (!any) return false;
+  if (i < n && (p[i] == 'e' || p[i] == 'E')) {
+    ++i;
+    if (i < n && (p[i] == '-' || p[i] == '+')) ++i;
+    if (!digits(i)) return false;
+  }
+  while (i < n && blank(i)) ++i;
+  return i == n;
+}
+
 int AssignText(FIELD4* f, const QString& text) {
   const std::string bytes = rt::ToCp1252(text);
   if (bytes.size() > 0x7FFFFFFFu) return e4overflow;

@@ -42,6 +42,10 @@ rt::Currency AmountIn(FIELD4* f, const char* record);
 // The field's number in a record given by d4record or d4readRecords (any thread) as
 // f4doubleIn reads it, with AmountIn in `amount`, from one reading of a plain text.
 double NumberAndAmountIn(FIELD4* f, const char* record, rt::Currency* amount);
+// False when the number field's text in the record is neither blank nor a number (blanks,
+// a sign, digits with one point or decimal comma, an exponent, blanks): "*****" left by an
+// overflow, letters.
+bool NumberReadableIn(FIELD4* f, const char* record);
 
 // Writes; each returns the engine's code (a text beyond 2 GiB: e4overflow).
 int AssignText(FIELD4* f, const QString& text);

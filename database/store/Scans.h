@@ -96,6 +96,9 @@ class TranRecord {
   // The same, with the amount as currency in `amount`: the text read once.
   double Units(rt::Currency* amount) const { return NumberAndAmountIn(f_.units, rec_, amount); }
   double UnitPrice(rt::Currency* amount) const { return NumberAndAmountIn(f_.unitprc, rec_, amount); }
+  // False when the stored text is not a number (NumberReadableIn).
+  bool UnitsReadable() const { return NumberReadableIn(f_.units, rec_); }
+  bool UnitPriceReadable() const { return NumberReadableIn(f_.unitprc, rec_); }
   // The stored date's bytes (8 in a date field) as one number: equal dates, equal keys.
   uint64_t DateKey() const;
   bool HasNotes() const { return HasMemoIn(f_.notes, rec_); }
@@ -120,6 +123,8 @@ class TranView {
   double UnitPrice() const { return Record().UnitPrice(); }
   double Units(rt::Currency* amount) const { return Record().Units(amount); }
   double UnitPrice(rt::Currency* amount) const { return Record().UnitPrice(amount); }
+  bool UnitsReadable() const { return Record().UnitsReadable(); }
+  bool UnitPriceReadable() const { return Record().UnitPriceReadable(); }
   // The amounts as currency, read from their stored text.
   rt::Currency UnitsAmount() const { return Amount(f_.units); }
   rt::Currency UnitPriceAmount() const { return Amount(f_.unitprc); }

@@ -27,6 +27,7 @@
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Error.h"
 #include "platform/ui/testing/TestPrompts.h"
+#include "platform/xbase/DbfHeader.h"
 #include "platform/xbase/Engine.h"
 #include "tests/support/TestEnv.h"
 
@@ -150,6 +151,23 @@ inline void AppendRow(const QString& table, const QStringList& fieldsAndValues) 
     ASSERT_EQ(f4assignNVB(f, v.data(), static_cast<int>(v.size())), 0);
   }
   ASSERT_EQ(d4append(tb), 0);
+}
+
+// Overwrites field `field` (upper case) of the table file's last record with `text`,
+// right-aligned and cut to the field's width, as a damaged or foreign file may hold it.
+inline void OverwriteLastField(const QString& table, const char* field, const QByteArray& text) {
+  QFile f(table);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  const QByteArray bytes = f.readAll();
+  xb::DbfHeader h;
+  ASSERT_TRUE(xb::ParseDbfHeader(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()), &h).ok());
+  for (const xb::FieldDef& d : h.fields) {
+    if (d.name != field) continue;
+    ASSERT_TRUE(f.seek(static_cast<qint64>(h.RecordOffset(h.recordCount) + d.offset)));
+    ASSERT_EQ(f.write(text.rightJustified(d.len, ' ', true)), d.len);
+    return;
+  }
+  FAIL() << field;
 }
 
 // Live rows of a table, in record order.

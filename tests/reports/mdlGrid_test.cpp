@@ -62,6 +62,8 @@ TEST_F(mdlGridTest, FormatGridValueByDataType) {
       {"A", 0.0, "en_US", QString()},
       {"D", QStringLiteral("20260315"), "en_US", QStringLiteral("3/15/2026")},
       {"D", QStringLiteral("20260315"), "de_DE", QStringLiteral("15.03.2026")},
+      {"D", QStringLiteral("        "), "en_US", QString()},
+      {"D", QStringLiteral("2023XX01"), "en_US", QStringLiteral("(cannot be read)")},
       {"X", QStringLiteral("as is"), "en_US", QStringLiteral("as is")},
   };
   for (const Case& c : cases) {

@@ -219,6 +219,73 @@ TEST_F(mdlTranGridTest, NotesThatCannotBeReadAreMarkedWithOneMessage) {
   }
 }
 
+// Stored texts that are no number or date: the cell is marked, the total of its column
+// and an extended amount made from it cannot be computed, and one message per load names
+// each (row and field) of the columns shown; loaded and reloaded rows alike.
+TEST_F(mdlTranGridTest, FieldsThatCannotBeReadAreMarkedAndNamedOnce) {
+  const QVariant mark = QLatin1String(reports::kUnreadable);
+  const QVariant none = QLatin1String(reports::kUncomputed);
+  const QVariant day = gSystem().DBDateToDislayDate(QStringLiteral("20260301"), QStringLiteral("Short Date"));
+  struct Case {
+    const char *units, *price, *date;  // stored as they are
+    QVariant shown[4];                 // date, units, price, extended: a text, a number or empty
+    const char* named;                 // the fields named, "" when none
+  };
+  const Case cases[] = {
+      {"**********", "2", "20260301", {day, mark, 2.0, none}, "UNITS"},
+      {"3", "12abc", "20260301", {day, 3.0, mark, none}, "UNITPRC"},
+      {"1.2.3", "-", "20260301", {day, mark, mark, none}, "UNITS UNITPRC"},
+      {"3", "2", "2023XX01", {mark, 3.0, 2.0, 6.0}, "TRANDATE"},
+      {"3", "2", "2023", {mark, 3.0, 2.0, 6.0}, "TRANDATE"},
+      // Readable: blanks, a sign, a decimal comma in the point's place, an exponent.
+      {"", "2", "", {QVariant(), QVariant(), 2.0, QVariant()}, ""},
+      {"-1,5000", "1.5E1", "20260301", {day, -1.5, 15.0, -22.5}, ""},
+  };
+  const int32_t p = AddProd(QStringLiteral("D"), QStringLiteral("D1"));
+  std::map<int32_t, const Case*> byId;
+  for (const Case& c : cases) {
+    const int32_t id = AddTran(p, 2, "1", "1", QStringLiteral("3/1/2026"));
+    dbtest::OverwriteLastField(gDB().TranTable(), "UNITS", c.units);
+    dbtest::OverwriteLastField(gDB().TranTable(), "UNITPRC", c.price);
+    dbtest::OverwriteLastField(gDB().TranTable(), "TRANDATE", c.date);
+    byId[id] = &c;
+  }
+  clsRptDef def = Def(TranRecord(0, -1, 0, {}, {}, QStringLiteral("2001~2005~2006~2007")));
+  const auto rows = [&](const char* how) {
+    ASSERT_EQ(grd.Rows(), 2 + static_cast<int>(std::size(cases))) << how;
+    for (int r = 1; r + 1 < grd.Rows(); ++r) {
+      const Case& c = *byId.at(static_cast<int32_t>(grd.RowDataInt(r)));
+      for (int k = 1; k <= 4; ++k) {
+        const QVariant& want = c.shown[k - 1];
+        const std::string where = std::string(how) + " " + c.units + "/" + c.price + "/" + c.date + " col " + std::to_string(k);
+        if (want.typeId() == QMetaType::Double)
+          EXPECT_EQ(grd.CellValue(r, k).toDouble(), want.toDouble()) << where;
+        else
+          EXPECT_EQ(grd.TextMatrix(r, k), want.toString()) << where;
+      }
+    }
+    for (int k : {2, 4}) EXPECT_EQ(grd.TextMatrix(grd.Rows() - 1, k), none.toString()) << how << " total " << k;
+  };
+  prompts->ExpectContaining(QStringLiteral("6 values of the transactions shown cannot be read"));
+  reports::LoadTranGrid(grd, def, -1);
+  rows("loaded");
+  ASSERT_EQ(prompts->Shown().size(), 1);
+  const QString text = prompts->Last().text;
+  EXPECT_EQ(text.count(QStringLiteral("Transaction Id: ")), 6) << text.toStdString();
+  for (const auto& [id, c] : byId)
+    for (const QString& field : QString::fromLatin1(c->named).split(u' ', Qt::SkipEmptyParts))
+      EXPECT_TRUE(text.contains(QStringLiteral("Transaction Id: %1, %2").arg(id).arg(field))) << id;
+  for (int r = 1; r + 1 < grd.Rows(); ++r) {
+    prompts->Clear();
+    const Case& c = *byId.at(static_cast<int32_t>(grd.RowDataInt(r)));
+    if (*c.named) prompts->ExpectContaining(QStringLiteral("of the transactions shown cannot be read"));
+    reports::ReloadTranRow(grd, def, r, static_cast<int32_t>(grd.RowDataInt(r)));
+    EXPECT_EQ(prompts->Shown().size(), *c.named ? 1u : 0u) << c.units << "/" << c.price << "/" << c.date;
+  }
+  reports::ShowGridTotals(grd, def);
+  rows("reloaded");
+}
+
 TEST_F(mdlTranGridTest, TransactionsOfMissingProductsGiveOneMessage) {
   const int32_t p = AddProd(QStringLiteral("Here"), QStringLiteral("H1"));
   const int32_t kept = AddTran(p, 2, "1", "1");
