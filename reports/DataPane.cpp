@@ -126,6 +126,11 @@ void DataPane::RefreshGrid() {
   Load(id);
 }
 
+void DataPane::ShowCurrentRow() {
+  ctl::GridControl& grd = ctlGrid->grid();
+  if (grd.Row() >= 1 && grd.Col() >= 0) grd.ShowCell(grd.Row(), grd.Col());
+}
+
 void DataPane::EditDefinition() {
   if (m_RptDef == nullptr) return;
   const int32_t id = m_RptDef->RptID();

@@ -52,6 +52,8 @@ class DataPane : public ReportPane {
   virtual void ShowCriteria() = 0;
   // After the grid was sorted by a clicked column.
   virtual void AfterSort() {}
+  // Scrolls the current row into sight: the user sees the row an edit or delete acts on.
+  void ShowCurrentRow();
 
   // Runs `command` unless another command of the pane is running.
   template <class F>

@@ -161,6 +161,7 @@ void UCCurrInv::ProdEdit() {
   clsProd prod;
   prod.Init();
   prod.nProdId = id;
+  ShowCurrentRow();
   // Also after Cancel the row is shown as stored: the editor may have shown another
   // user's change.
   inventory::AddEditNewProduct(prod);
@@ -171,6 +172,7 @@ void UCCurrInv::ProdDelete() {
   const int32_t row = ctlGrid->GetCurrentRow();
   const int32_t id = ctlGrid->GetCurrentRowID();
   if (m_RptDef == nullptr || id < 1) return;
+  ShowCurrentRow();
   // The product's own name, whatever column the report shows first.
   if (!DeleteProduct(id, gDB().GetProductName2(id))) return;
   ctl::GridControl& grd = ctlGrid->grid();

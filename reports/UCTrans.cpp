@@ -53,6 +53,7 @@ void UCTrans::EditOrDelete(int32_t udOper) {
   if (m_RptDef == nullptr || id <= 0) return;
   clsTran tran;
   if (!gDB().GetTran(id, tran, true)) return;
+  ShowCurrentRow();
   bool saved = false;
   {
     frmInvAddUpateDel dlg(HubWindow());

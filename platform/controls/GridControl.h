@@ -225,6 +225,7 @@ class GridControl : public QWidget {
   // Makes (row, col) the current cell and (rowSel, colSel) (-1: the same) the other
   // corner of the selection; rows row..rowSel are highlighted.
   void Select(int row, int col, int rowSel = -1, int colSel = -1);
+  // Scrolls the cell into sight; a cell of a hidden column, its row.
   void ShowCell(int row, int col);
   // Sorts the selected rows (all scrollable rows when one row is selected) by the
   // selected columns, left to right, in GridData::Sort's order. Equal keys keep their

@@ -105,10 +105,16 @@ QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex
 
 void GridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
   const int count = FrozenCount();
-  if (index.column() < count) {
-    // A frozen cell is always in sight sideways: scroll up or down only.
+  // A hidden column's row is brought into sight through the first column shown.
+  int col = index.column();
+  if (index.isValid() && isColumnHidden(col)) {
+    col = 0;
+    while (col < model()->columnCount() && isColumnHidden(col)) ++col;
+  }
+  if (col < count || col != index.column()) {
+    // A frozen cell is always in sight sideways, a hidden one never: scroll up or down only.
     const int across = horizontalScrollBar()->value();
-    QTableView::scrollTo(index, hint);
+    QTableView::scrollTo(index.siblingAtColumn(col), hint);
     horizontalScrollBar()->setValue(across);
     return;
   }

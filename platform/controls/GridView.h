@@ -29,6 +29,7 @@ class GridView : public QTableView {
   // Lays out headers and scroll bars for the model now (Qt does it later by itself).
   void SyncGeometries() { updateGeometries(); }
   int FrozenWidth() const;
+  // A cell of a frozen or hidden column scrolls just its row into sight.
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   // Type-to-search, in grids the user cannot edit only: in an editable grid a search
   // would move to another row and the next key would edit a row the user did not pick.

@@ -1,7 +1,7 @@
 #pragma once
 // Shared fixtures and helpers of the report tests: a new database with a recording main
 // window, products and transactions made in one line, definitions from record texts, the
-// rows of a filled grid and the texts of list boxes.
+// rows of a filled grid, whether a row is in sight, and the texts of list boxes.
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -69,6 +69,19 @@ inline QStringList Column(const ctl::GridControl& grd, int col) {
   for (int r = 1; r < grd.Rows(); ++r)
     if (grd.RowData(r).toLongLong() > 0) out << grd.Cell(ctl::flexcpTextDisplay, r, col).toString();
   return out;
+}
+
+// Whether data row `row` of a shown grid (no rows hidden) lies wholly in its viewport.
+inline bool RowInSight(const ctl::GridControl& grd, int row) {
+  const QTableView* view = grd.view();
+  const int top = view->rowViewportPosition(row - 1);
+  return top >= 0 && top + view->rowHeight(row - 1) <= view->viewport()->height();
+}
+
+// Scrolls a shown grid to its top or its end.
+inline void ScrollGrid(const ctl::GridControl& grd, bool toEnd) {
+  QScrollBar* bar = grd.view()->verticalScrollBar();
+  bar->setValue(toEnd ? bar->maximum() : 0);
 }
 
 // The row data of the data rows, in grid order.

@@ -313,6 +313,49 @@ TEST_F(UCCurrInvTest, FrozenColumnsAreTheFirstShownOnes) {
   }
 }
 
+// The current product is in sight after Refresh, edit and delete, though the user had
+// scrolled it away; Edit shows it before its editor opens.
+TEST_F(UCCurrInvTest, CurrentRowIsInSightAfterEachCommand) {
+  for (int i = 0; i < 60; ++i) AddProd(QStringLiteral("P%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("N%1").arg(i));
+  auto pane = Pane();
+  pane->resize(900, 300);
+  pane->show();
+  ctl::GridControl& grd = Grid(*pane);
+  const struct {
+    const char* name;
+    std::function<void()> command;
+    bool removes;  // the next product becomes current
+  } cases[] = {
+      {"refresh", [&] { pane->ctlGrid->cmdRefresh->click(); }, false},
+      {"edit", [&] {
+         runner->Then(QStringLiteral("frmProduct"), [&](QDialog& d) {
+           EXPECT_TRUE(rpttest::RowInSight(grd, grd.Row())) << "the row acted on is shown";
+           ui::test::Click(d, QStringLiteral("CancelButton"));
+         });
+         pane->ctlInvButtons->cmdProdEdit->click();
+       }, false},
+      {"delete", [&] {
+         prompts->ExpectContaining(QStringLiteral("permanently delete product"), ui::vbYes);
+         pane->ctlInvButtons->cmdProdDelete->click();
+       }, true},
+  };
+  constexpr int kRow = 50;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gSystem().GridSelectRow(grd, kRow);
+    const int32_t expected = rpttest::RowIds(grd)[c.removes ? kRow : kRow - 1];
+    QCoreApplication::processEvents();
+    rpttest::ScrollGrid(grd, false);
+    ASSERT_FALSE(rpttest::RowInSight(grd, kRow));
+    c.command();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grd.Row(), kRow);
+    EXPECT_EQ(pane->ctlGrid->GetCurrentRowID(), expected);
+    EXPECT_TRUE(rpttest::RowInSight(grd, kRow));
+  }
+  EXPECT_EQ(runner->Ran().size(), 1);
+}
+
 TEST_F(UCCurrInvTest, EditChecksTheProductAndReloadsItsRow) {
   auto pane = Pane();
   ctl::GridControl& grd = Grid(*pane);

@@ -235,6 +235,56 @@ TEST_F(UCTransTest, SortBandsAgainAndKeepsTotalsLast) {
   EXPECT_EQ(Bands(grd), (std::vector<int>{kOdd, kEven, kOdd, kTotals}));
 }
 
+// The current transaction is in sight after Refresh, edit, delete and sort, though the
+// user had scrolled it away; Edit and Delete show it before their dialog opens.
+TEST_F(UCTransTest, CurrentRowIsInSightAfterEachCommand) {
+  for (int i = 0; i < 60; ++i) AddTran(p, 2, "3", "1", QStringLiteral("4/1/2026"));
+  clsRptDef def = Def(TranRecord());
+  auto pane = Pane(def);
+  pane->resize(900, 300);
+  pane->show();
+  ctl::GridControl& grd = Grid(*pane);
+  auto shownInDialog = [&](const char* button) {
+    runner->Then(QStringLiteral("frmInvAddUpateDel"), [&, button](QDialog& dlg) {
+      EXPECT_TRUE(rpttest::RowInSight(grd, grd.Row())) << "the row acted on is shown";
+      EXPECT_TRUE(ui::test::Click(dlg, QLatin1String(button)));
+    });
+  };
+  const struct {
+    const char* name;
+    int row, col;  // current before
+    bool scrollToEnd;  // else to the top
+    std::function<void()> command;
+    bool removes;  // the next transaction becomes current
+  } cases[] = {
+      {"refresh", 50, 0, false, [&] { pane->ctlGrid->cmdRefresh->click(); }, false},
+      {"edit", 50, 0, false, [&] {
+         shownInDialog("cmdCancel");
+         pane->ctlTranButtons->cmdTranEdit->click();
+       }, false},
+      {"delete", 50, 0, false, [&] {
+         prompts->Expect(QStringLiteral("Are you sure you want to delete this transaction?"), ui::vbYes);
+         shownInDialog("cmdOK");
+         pane->ctlTranButtons->cmdTranDelete->click();
+       }, true},
+      {"sort", 1, 4, true, [&] { emit pane->ctlGrid->HeaderClick(4); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grd.Select(c.row, c.col);
+    const int32_t expected = rpttest::RowIds(grd)[static_cast<size_t>(c.removes ? c.row : c.row - 1)];
+    QCoreApplication::processEvents();
+    rpttest::ScrollGrid(grd, c.scrollToEnd);
+    ASSERT_FALSE(rpttest::RowInSight(grd, c.row));
+    c.command();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grd.Row(), c.row);
+    EXPECT_EQ(pane->ctlGrid->GetCurrentRowID(), expected);
+    EXPECT_TRUE(rpttest::RowInSight(grd, grd.Row()));
+  }
+  EXPECT_EQ(runner->Ran().size(), 2);
+}
+
 // Category and account cells store ids; a sort orders the rows by the names shown.
 TEST_F(UCTransTest, CategoryAndAccountSortByTheNamesShown) {
   using store::ListType;

@@ -780,12 +780,42 @@ TEST_F(GridMouseTest, ClickBelowTheLastRowHasNoMouseRow) {
   EXPECT_THAT(events, ElementsAre("Click -1,0"));
 }
 
+// The row comes into sight also when the cell's column is hidden (a report's id
+// column), and when the rows were loaded with drawing off, as a report reloads.
 TEST_F(GridMouseTest, ShowCellScrollsTheRowIntoView) {
-  g.setRows(5000);
-  g.Select(4000, 0);
-  g.ShowCell(4000, 0);
-  const QRect cell = g.view()->visualRect(g.view()->model()->index(3999, 0));
-  EXPECT_TRUE(g.view()->viewport()->rect().intersects(cell));
+  const struct {
+    const char* name;
+    bool hidden;  // column 0
+    int frozen;
+    bool redrawOff;
+  } cases[] = {
+      {"shown column", false, 0, false},
+      {"shown column, drawing off", false, 0, true},
+      {"hidden column", true, 0, false},
+      {"hidden column, drawing off", true, 0, true},
+      {"hidden column beside a frozen one", true, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridControl grid;
+    grid.setCols(4);
+    grid.resize(400, 300);
+    grid.show();
+    Settle();
+    grid.setRedraw(!c.redrawOff);
+    grid.setColHidden(0, c.hidden);
+    grid.setFrozenCols(c.frozen);
+    grid.setRows(5000);
+    grid.Select(4000, 0);
+    grid.ShowCell(4000, 0);
+    grid.AutoSize(0, 3);
+    grid.setRedraw(true);
+    Settle();
+    QTableView* view = grid.view();
+    const int top = view->rowViewportPosition(3999);
+    EXPECT_TRUE(top >= 0 && top + view->rowHeight(3999) <= view->viewport()->height()) << top;
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0) << "the view keeps its place sideways";
+  }
 }
 
 TEST_F(GridMouseTest, FrozenColumnsStayInAnOverlay) {
