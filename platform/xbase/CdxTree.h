@@ -119,8 +119,9 @@ class Tree {
     newPages_.clear();
     takenPages_.clear();
   }
-  // After the held writes reached the file: the pages they left behind go to the free
-  // list (each page, then the header). Forgotten without a write when the run was dropped.
+  // After the held writes reached the file: the header names a new root, then the pages
+  // they left behind go to the free list (each page, then the header). Forgotten
+  // without a write when the run was dropped.
   Status ReleaseOrphans();
   void ForgetOrphans() { orphans_.clear(); }
 

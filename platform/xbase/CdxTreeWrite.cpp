@@ -98,6 +98,14 @@ Status Tree::MoveForChange(std::vector<PathStep>& path, size_t level, uint32_t* 
 }
 
 Status Tree::ReleaseOrphans() {
+  // A new root first: the old one may be among the pages left behind.
+  if (root_ != diskRoot_) {
+    if (Status s = WriteHeader(); !s.ok()) {
+      orphans_.clear();
+      Forget();
+      return s;
+    }
+  }
   if (orphans_.empty()) return Status::Ok();
   std::sort(orphans_.begin(), orphans_.end());
   orphans_.erase(std::unique(orphans_.begin(), orphans_.end()), orphans_.end());
@@ -183,13 +191,17 @@ Status Tree::DeferredOrder(std::vector<uint64_t>* order) {
 }
 
 Status Tree::WriteHeader() {
+  // Held writes go out with the header first (it unlinks the free pages they take),
+  // so it keeps naming the root on disk: a new root may lead to pages written after
+  // it. The new root is named once they are all written (ReleaseOrphans).
+  const uint32_t root = file_->deferring() ? diskRoot_ : root_;
   uint8_t h[12];
-  PutLE32(h, root_);
+  PutLE32(h, root);
   PutLE32(h + 4, free_);
   PutCounter(h + 8, counter_ + 1, bigEndianCounter_);
   if (!file_->WriteAt(header_, h, sizeof h)) return WriteFailed();
   ++counter_;
-  diskRoot_ = root_;
+  diskRoot_ = root;
   diskFree_ = free_;
   return Status::Ok();
 }
@@ -288,7 +300,7 @@ Status Tree::SplitAndWrite(std::vector<PathStep>& path, size_t level, uint32_t p
   // descent then meets the page whole, or both halves; never a separator that a half
   // left behind (other programs refuse those), nor entries it cannot reach.
   const uint32_t old = page;
-  if (file_->deferring() && std::find(newPages_.begin(), newPages_.end(), page) == newPages_.end()) {
+  if (file_->deferring() && !Taken(page)) {
     if (Status s = Allocate(node, &page); !s.ok()) return s;
     cache_.Erase(old);
     // Changed earlier in this batch: it stays as it is on disk until it is released.
