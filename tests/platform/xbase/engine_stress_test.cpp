@@ -747,7 +747,10 @@ TEST(EngineStress, ChangesKilledAfterAnyWriteLeaveEveryTagWholeAfterOurNextWrite
   for (uint32_t n = 301; n <= 340; ++n) neighbours.push_back(n);
   const Start base = StartOf(MakeTable(1000, false), deleted, true), large = StartOf(MakeTable(5000, false), {}, false),
               products = StartOf(MakeTable(1000, false, true), deleted, true);
-  ASSERT_TRUE(base.rows && large.rows && products.rows);
+  // 30 rows, some deleted: every tag a single page, so that a batch splits each root and
+  // the tag's header names the new root only once the pages under it are written.
+  const Start small = StartOf(MakeTable(30, false), {3, 9, 17, 30}, true);
+  ASSERT_TRUE(base.rows && large.rows && products.rows && small.rows);
   using Change = std::function<void(DATA4*, const Fields&, uint32_t)>;
   struct Case {
     const char* what;
@@ -775,6 +778,7 @@ TEST(EngineStress, ChangesKilledAfterAnyWriteLeaveEveryTagWholeAfterOurNextWrite
       {"a held batch of 256", &base, nullptr, nullptr, 256},
       {"an append into 5,000 rows", &large, nullptr, nullptr, 1},
       {"a held batch of 256 into 5,000 rows", &large, nullptr, nullptr, 256},
+      {"a held batch of 256 that splits every root", &small, nullptr, nullptr, 256},
       {"product part number", &products, &spread,
        [](DATA4* d, const Fields&, uint32_t n) { AssignText(d4field(d, "PARTNO"), "pn-" + std::to_string(n) + "-B"); }},
       {"product name", &products, &spread, [](DATA4* d, const Fields&, uint32_t n) {
