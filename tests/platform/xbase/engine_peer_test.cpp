@@ -131,6 +131,32 @@ std::string Cut(const std::string& text) {
   return text.size() <= kShown ? text : text.substr(0, kShown) + " [... " + std::to_string(text.size()) + " bytes]";
 }
 
+// "" when the other engine finds every row by every tag (xb-deep), writes beside them
+// (xb-ops, with opsSeed > 0) and finds every tag whole (xb-check), and our reading of
+// every tag is whole and exact after; else what failed.
+std::string AllWhole(const std::string& dir, const std::string& table, int opsSeed) {
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    std::string says;
+  } steps[] = {
+      {"xb-deep", {table}, "deep ok " + table},
+      {"xb-ops", {table, std::to_string(opsSeed)}, "peer ok"},
+      {"xb-check", {table + ".dbf"}, ""},
+  };
+  std::string problems;
+  for (const auto& step : steps) {
+    if (opsSeed <= 0 && step.says == "peer ok") continue;
+    const xbpeer::Outcome o = xbpeer::Run(dir, step.program, step.args);
+    if (o.exit != 0 || o.output.find(step.says) == std::string::npos) {
+      problems += std::string(step.program) + " exited " + std::to_string(o.exit) + ":\n" + Cut(o.output) + "\n";
+    }
+  }
+  const std::string path = dir + "/" + table + ".dbf", ours = xbtest::TagsMissRows(path, true) + OurCheck(path);
+  if (!ours.empty()) problems += "our reading: " + Cut(ours);
+  return problems;
+}
+
 TEST(EnginePeer, TheOtherEngineReadsAndWritesBesideOurWrites) {
   XBPEER_OR_SKIP();
   struct Case {
@@ -165,23 +191,7 @@ TEST(EnginePeer, TheOtherEngineReadsAndWritesBesideOurWrites) {
       EXPECT_EQ(WriteAll(d, table, c.write, c.field, rng), "");
       EXPECT_EQ(d4close(d), 0);
     }
-    // Each program's exit code and what its output must hold.
-    const struct {
-      const char* program;
-      std::vector<std::string> args;
-      std::string says;
-    } steps[] = {
-        {"xb-deep", {c.table}, "deep ok " + std::string(c.table)},
-        {"xb-ops", {c.table, std::to_string(k + 1)}, "peer ok"},
-        {"xb-check", {std::string(c.table) + ".dbf"}, ""},
-    };
-    for (const auto& step : steps) {
-      const xbpeer::Outcome o = xbpeer::Run(dir, step.program, step.args);
-      EXPECT_TRUE(o.exit == 0 && o.output.find(step.says) != std::string::npos)
-          << step.program << " after " << what << " exited " << o.exit << ":\n" << Cut(o.output);
-    }
-    const std::string ours = xbtest::TagsMissRows(path, true) + OurCheck(path);
-    EXPECT_TRUE(ours.empty()) << "our reading after " << what << " and the other engine's writes: " << Cut(ours);
+    EXPECT_EQ(AllWhole(dir, c.table, int(k) + 1), "") << "after " << what;
   }
 }
 
@@ -242,12 +252,7 @@ TEST(EnginePeer, OurSavesBesideTheOtherEnginesWritesInALoop) {
   }
   EXPECT_EQ(xbtest::Wait(changes), 0) << "our key changes and deletes";
   EXPECT_EQ(xbtest::Wait(appends), 0) << "our appends";
-  for (const char* program : {"xb-deep", "xb-check"}) {
-    const xbpeer::Outcome o = xbpeer::Run(dir, program, {program == std::string("xb-deep") ? "svltran" : "svltran.dbf"});
-    EXPECT_EQ(o.exit, 0) << program << ":\n" << Cut(o.output);
-  }
-  const std::string ours = xbtest::TagsMissRows(path, true) + OurCheck(path);
-  EXPECT_TRUE(ours.empty()) << Cut(ours);
+  EXPECT_EQ(AllWhole(dir, "svltran", 0), "");
 }
 
 // Each save of ours killed after each of its writes in turn, on svltran: the other
@@ -316,18 +321,7 @@ TEST(EnginePeer, AKillAtAnyWriteLeavesItsDescentsValidAndOurNextSaveTidies) {
         std::mt19937 rng(4);
         EXPECT_EQ(FillRow(d, table, 9200000, rng) | d4appendUnlock(d) | d4close(d), 0) << "our next save";
       }
-      const struct {
-        const char* program;
-        std::vector<std::string> args;
-        const char* says;
-      } steps[] = {{"xb-deep", {"svltran"}, "deep ok"}, {"xb-ops", {"svltran", "7"}, "peer ok"},
-                   {"xb-check", {"svltran.dbf"}, ""}};
-      for (const auto& step : steps) {
-        const xbpeer::Outcome o = xbpeer::Run(dir, step.program, step.args);
-        EXPECT_TRUE(o.exit == 0 && o.output.find(step.says) != std::string::npos)
-            << step.program << " exited " << o.exit << ":\n" << Cut(o.output);
-      }
-      EXPECT_EQ(OurCheck(path), "");
+      EXPECT_EQ(AllWhole(dir, "svltran", 7), "");
       std::filesystem::remove_all(dir);
     }
     EXPECT_TRUE(done) << "the save never ended by itself";
