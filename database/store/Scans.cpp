@@ -107,7 +107,7 @@ bool TranScan::AllInChunks(size_t chunk, const std::function<void(size_t, const 
   for (long first = 1; first < count; first += static_cast<long>(chunk)) {
     const auto n = std::min(chunk, static_cast<size_t>(count - first));
     std::atomic<bool> read = true;
-    rt::ParallelRanges(n, kRecordsPerRange, [&](size_t begin, size_t end) {
+    rt::ParallelRanges(n, rt::RecordsPerRange(kRecordsPerRange), [&](size_t begin, size_t end) {
       const size_t perRead = std::max<size_t>(kReadBytes / width, 1);
       std::vector<char> records(perRead * width);
       for (size_t at = begin; at < end && read; at += perRead) {
