@@ -806,11 +806,14 @@ void LoadTranGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, GridLoa
     // Every transaction is read in record order (the grid is sorted afterwards, and the
     // index would add a lock per row), decoded by several threads a chunk at a time and
     // placed in order here; a product's or a type's through its tag.
-    bool first = false;
     if (walk == TranGridWalk::kAll) {
       std::vector<TranRaw> chunk(kChunkRows);
-      first = scan.AllInChunks(
-          kChunkRows, [&](size_t i, const store::TranRecord& r) { placer.Decode(r, &chunk[i]); },
+      scan.AllInChunks(
+          kChunkRows,
+          [&](size_t i, const store::TranRecord& r) {
+            chunk[i] = TranRaw();  // nothing left of a chunk that could not be read
+            placer.Decode(r, &chunk[i]);
+          },
           [&](size_t n) {
             for (size_t i = 0; i < n; ++i) {
               if (!chunk[i].present) continue;
@@ -820,10 +823,11 @@ void LoadTranGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, GridLoa
             return true;
           });
     } else {
-      first = walk == TranGridWalk::kOfProduct ? scan.OfProduct(crit.m_nProductID) : scan.OfType(crit.m_udTranType);
-    }
-    for (bool more = first; more; more = scan.Next()) {
-      if (!placed([&](int& row) { placer.Display(row, false); })) break;
+      const bool first =
+          walk == TranGridWalk::kOfProduct ? scan.OfProduct(crit.m_nProductID) : scan.OfType(crit.m_udTranType);
+      for (bool more = first; more; more = scan.Next()) {
+        if (!placed([&](int& row) { placer.Display(row, false); })) break;
+      }
     }
     if (load.grid() == nullptr) return;
     placer.Finish(rows);

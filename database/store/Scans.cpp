@@ -94,20 +94,20 @@ bool TranScan::All() {
   return scan_.FirstInRecordOrder(RowScan::Read::kBlocks);
 }
 
-bool TranScan::AllInChunks(size_t chunk, const std::function<void(size_t, const TranRecord&)>& decode,
+void TranScan::AllInChunks(size_t chunk, const std::function<void(size_t, const TranRecord&)>& decode,
                            const std::function<bool(size_t)>& place) {
   number_ = nullptr;
   // As the stock pass: the walk starts on the last row counted (the handle's own
   // changes stored, as a walk starts), the rows before it are read in chunks.
   const long count = scan_.RecordCount();
-  const bool last = scan_.FirstInRecordOrder(RowScan::Read::kBlocks, count);
+  bool on = scan_.FirstInRecordOrder(RowScan::Read::kBlocks, count);
   DATA4* tb = scan_.table();
   const auto width = static_cast<size_t>(d4recWidth(tb));
   chunk = std::max<size_t>(chunk, 1);
   for (long first = 1; first < count; first += static_cast<long>(chunk)) {
     const auto n = std::min(chunk, static_cast<size_t>(count - first));
     std::atomic<bool> read = true;
-    rt::ParallelRanges(n, kRecordsPerRange, [&](size_t begin, size_t end) {
+    rt::ParallelRanges(n, rt::RecordsPerRange(kRecordsPerRange), [&](size_t begin, size_t end) {
       const size_t perRead = std::max<size_t>(kReadBytes / width, 1);
       std::vector<char> records(perRead * width);
       for (size_t at = begin; at < end && read; at += perRead) {
@@ -123,10 +123,16 @@ bool TranScan::AllInChunks(size_t chunk, const std::function<void(size_t, const 
       }
     });
     // A chunk that cannot be read is walked record by record, which reports it.
-    if (!read) return scan_.FirstInRecordOrder(RowScan::Read::kBlocks, first);
-    if (!place(n)) return false;
+    if (!read) {
+      on = scan_.FirstInRecordOrder(RowScan::Read::kBlocks, first);
+      break;
+    }
+    if (!place(n)) return;
   }
-  return last;
+  for (; on; on = scan_.Next()) {
+    decode(0, row_.Record());
+    if (!place(1)) return;
+  }
 }
 
 bool TranScan::FirstWithNumber(ByNumber tag, int32_t value) {

@@ -156,13 +156,14 @@ class TranScan {
   bool OfProduct(int32_t prodId);
   bool OfType(int32_t type);
   bool All();
-  // As All(), the rows counted when it starts but the last read a chunk at a time by
-  // several threads at once: for each chunk of up to `chunk` records, decode(i, row)
-  // runs from any thread for each undeleted record of it (i: its place in the chunk),
-  // then place(n) in the caller for the n records of the chunk; false from place ends
-  // the walk. The walk then goes on (Next) from the last row counted. A chunk that
-  // cannot be read is left to the walk, from its first record.
-  bool AllInChunks(size_t chunk, const std::function<void(size_t, const TranRecord&)>& decode,
+  // The whole walk of All() in one call, the rows counted when it starts but the last
+  // read a chunk at a time by several threads at once: for each chunk of up to `chunk`
+  // records, decode(i, row) runs from any thread for each undeleted record of it (i: its
+  // place in the chunk), then place(n) in the caller for the n records of the chunk.
+  // The rest of the walk (from the last row counted, records appended since included;
+  // from the first record of a chunk that cannot be read) goes one row at a time:
+  // decode(0, row), then place(1), both in the caller. False from place ends the walk.
+  void AllInChunks(size_t chunk, const std::function<void(size_t, const TranRecord&)>& decode,
                    const std::function<bool(size_t)>& place);
   // The numeric tags of the rows of one product or one type.
   enum class ByNumber { kProduct, kType };

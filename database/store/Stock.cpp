@@ -337,7 +337,7 @@ Status Stock::ProductStats(StockFigures& stats, DATA4* open, Figures which) cons
 }
 
 Status Stock::AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, std::unordered_set<int32_t>& failed,
-                              DATA4* open, Figures which, size_t rowsPerBlock) const {
+                              DATA4* open, Figures which) const {
   stats.clear();
   failed.clear();
   return Guarded<Status>([&]() -> Status {
@@ -354,8 +354,8 @@ Status Stock::AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, 
     RowScan scan(session_, tb);
     const long count = scan.RecordCount();
     bool on = scan.FirstInRecordOrder(RowScan::Read::kBlocks, count);
-    if (count > 1 && !SumInBlocks(tb, fields, static_cast<uint32_t>(count - 1), unitsOnly, rowsPerBlock, walks,
-                                  overflowed)) {
+    if (count > 1 && !SumInBlocks(tb, fields, static_cast<uint32_t>(count - 1), unitsOnly,
+                                  rt::RecordsPerRange(kRowsPerBlock), walks, overflowed)) {
       on = scan.FirstInRecordOrder(RowScan::Read::kBlocks);
     }
     for (; on; on = scan.Next()) {

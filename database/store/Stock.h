@@ -42,10 +42,9 @@ class Stock {
   // entry: its figures are all 0). A product whose figures do not fit has no entry and
   // is in `failed`. Both are empty after a failure of the pass. A caller's open table
   // is left in record order.
-  // The rows are summed in blocks of `rowsPerBlock` worked at once.
+  // The rows are summed in blocks of kRowsPerBlock (rt::RecordsPerRange) worked at once.
   Status AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, std::unordered_set<int32_t>& failed,
-                         DATA4* open = nullptr, Figures which = Figures::kAll,
-                         size_t rowsPerBlock = kRowsPerBlock) const;
+                         DATA4* open = nullptr, Figures which = Figures::kAll) const;
   // Of entries to be stored in this order (one, a batch, an import), the positions of
   // those that would leave their product's figures not fitting: each is added to its
   // product's rows and the entries before it that were not refused; an entry whose id

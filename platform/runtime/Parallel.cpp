@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace rt {
 namespace {
@@ -48,23 +49,32 @@ struct Ranges {
   }
 };
 
-// Threads kept waiting for ranges, started at the first call: a call wakes them instead
-// of starting threads of its own. Never destroyed, as its threads outlive the program's
-// static objects. A call's offer may be taken late, or never (the threads are busy): its
-// caller runs what no thread took. A forked child has none of the threads, and the
-// pool's lock may have been held by one of them at the fork: it offers nothing there.
+// Threads kept waiting for ranges, started as calls first need them: a call wakes them
+// instead of starting threads of its own. Never destroyed, as its threads outlive the
+// program's static objects. A call's offer may be taken late, or never (the threads are
+// busy): its caller runs what no thread took. A forked child has none of the threads,
+// and the pool's lock may have been held by one of them at the fork: it offers nothing
+// there.
 class Pool {
  public:
   static Pool& Get() {
-    static Pool* const pool = new Pool(ParallelThreads() - 1);
+    static Pool* const pool = new Pool();
     return *pool;
   }
-  // Offers `ranges` to `threads` of the pool's threads: one entry, queued whole or (the
-  // queue's room cannot grow) not at all; false in a forked child.
+  // Offers `ranges` to `threads` of the pool's threads, started first where the pool has
+  // fewer: one entry, queued whole or (the queue's room cannot grow) not at all; false
+  // in a forked child.
   bool Offer(const std::shared_ptr<Ranges>& ranges, size_t threads) {
     if (getpid() != creator_) return false;
     {
       const std::lock_guard<std::mutex> hold(lock_);
+      for (; started_ < threads && !refused_; ++started_) {
+        try {
+          std::thread([this] { Serve(); }).detach();
+        } catch (const std::system_error&) {
+          refused_ = true;  // fewer threads: callers do more themselves
+        }
+      }
       offers_.push_back({ranges, threads});
     }
     wake_.notify_all();
@@ -77,15 +87,7 @@ class Pool {
     size_t takers;  // threads still to take it
   };
 
-  explicit Pool(size_t threads) : creator_(getpid()) {
-    for (size_t t = 0; t < threads; ++t) {
-      try {
-        std::thread([this] { Serve(); }).detach();
-      } catch (const std::system_error&) {
-        break;  // fewer threads: callers do more themselves
-      }
-    }
-  }
+  Pool() : creator_(getpid()) {}
   void Serve() {
     for (;;) {
       std::shared_ptr<Ranges> ranges;
@@ -104,28 +106,53 @@ class Pool {
   std::mutex lock_;
   std::condition_variable wake_;
   std::deque<Offered> offers_;
+  size_t started_ = 0;
+  bool refused_ = false;  // the system started no more
 };
 
-// The CPUs the cgroup's quota (cgroup v2 cpu.max of the process's group and those above
-// it) lets the process use; 0: no quota.
-size_t CgroupCpus() {
-  std::ifstream groups("/proc/self/cgroup");
-  std::string line, path;
-  while (std::getline(groups, line)) {
-    if (line.rfind("0::", 0) == 0) path = line.substr(3);
+// What a test set (TestParallelism); 0: nothing.
+std::atomic<size_t> testThreads = 0, testRecords = 0;
+
+// Whether `item` is one of the comma-separated items of `list`.
+bool HasItem(std::string_view list, std::string_view item) {
+  for (size_t at = 0; at <= list.size();) {
+    const size_t comma = std::min(list.find(',', at), list.size());
+    if (list.substr(at, comma - at) == item) return true;
+    at = comma + 1;
   }
-  if (path.empty()) return 0;
-  size_t least = 0;
+  return false;
+}
+
+// A cgroup hierarchy: the process's group in it, where it is mounted and the group the
+// mount shows.
+struct Hierarchy {
+  std::string group, mount, top;
+  bool mounted = false;
+};
+
+// Runs read(folder) on the folder of the process's group in `h` and on those above it,
+// up to the mount's. A group outside what the mount shows is read at the mount.
+template <class Read>
+void EachGroupUp(const std::string& root, const Hierarchy& h, Read read) {
+  std::string path = h.group;
+  if (h.top != "/") {
+    const bool inside = path.rfind(h.top, 0) == 0 && (path.size() == h.top.size() || path[h.top.size()] == '/');
+    path = inside ? path.substr(h.top.size()) : std::string();
+  }
   for (;;) {
-    std::ifstream max("/sys/fs/cgroup" + path + "/cpu.max");
-    if (std::getline(max, line)) {
-      const size_t cpus = CpusOfQuota(line);
-      if (cpus > 0 && (least == 0 || cpus < least)) least = cpus;
-    }
-    if (path.empty() || path == "/") break;
-    path.resize(path.rfind('/'));
+    read(root + h.mount + path);
+    const size_t slash = path.rfind('/');
+    if (path.empty() || path == "/" || slash == std::string::npos) break;
+    path.resize(slash);
   }
-  return least;
+}
+
+// The first line of a file; "" when it cannot be read.
+std::string FirstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
 }
 
 }  // namespace
@@ -146,13 +173,73 @@ size_t UsableCpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = static_cast<size_t>(CPU_COUNT(&set));
-  if (const size_t quota = CgroupCpus(); quota > 0) cpus = std::min(cpus, quota);
+  if (const size_t quota = CgroupCpus(""); quota > 0) cpus = std::min(cpus, quota);
   return std::max<size_t>(cpus, 1);
 }
 
+size_t CgroupCpus(const std::string& root) {
+  // The process's group in the v2 hierarchy ("0::<group>") and in the v1 cpu
+  // controller's ("<n>:cpu,cpuacct:<group>").
+  Hierarchy v2, v1;
+  std::ifstream groups(root + "/proc/self/cgroup");
+  for (std::string line; std::getline(groups, line);) {
+    const size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+    if (b == std::string::npos) continue;
+    const std::string_view controllers = std::string_view(line).substr(a + 1, b - a - 1);
+    if (line.compare(0, a, "0") == 0 && controllers.empty()) v2.group = line.substr(b + 1);
+    if (HasItem(controllers, "cpu")) v1.group = line.substr(b + 1);
+  }
+  // Where they are mounted: "<id> <parent> <dev> <top> <mount> <options> [<tag>...] -
+  // <type> <source> <super options>", the first mount of each.
+  std::ifstream mounts(root + "/proc/self/mountinfo");
+  for (std::string line; std::getline(mounts, line);) {
+    std::vector<std::string_view> f;
+    for (size_t at = 0; at <= line.size();) {
+      const size_t space = std::min(line.find(' ', at), line.size());
+      f.push_back(std::string_view(line).substr(at, space - at));
+      at = space + 1;
+    }
+    const auto dash = std::find(f.begin(), f.end(), "-");
+    if (dash - f.begin() < 6 || f.end() - dash < 4) continue;
+    Hierarchy* h = dash[1] == "cgroup2" ? &v2 : dash[1] == "cgroup" && HasItem(dash[3], "cpu") ? &v1 : nullptr;
+    if (h == nullptr || h->mounted || h->group.empty()) continue;
+    h->top = std::string(f[3]);
+    h->mount = std::string(f[4]);
+    h->mounted = true;
+  }
+  size_t least = 0;
+  const auto take = [&least](size_t cpus) {
+    if (cpus > 0 && (least == 0 || cpus < least)) least = cpus;
+  };
+  if (v2.mounted) EachGroupUp(root, v2, [&](const std::string& dir) { take(CpusOfQuota(FirstLine(dir + "/cpu.max"))); });
+  if (v1.mounted) {
+    EachGroupUp(root, v1, [&](const std::string& dir) {
+      take(CpusOfQuota(FirstLine(dir + "/cpu.cfs_quota_us") + " " + FirstLine(dir + "/cpu.cfs_period_us")));
+    });
+  }
+  return least;
+}
+
 size_t ParallelThreads() {
+  if (const size_t forced = testThreads) return forced;
   static const size_t threads = std::clamp<size_t>(UsableCpus(), 1, 16);
   return threads;
+}
+
+size_t RecordsPerRange(size_t usual) {
+  const size_t forced = testRecords;
+  return forced > 0 ? forced : usual;
+}
+
+TestParallelism::TestParallelism(size_t threads, size_t recordsPerRange)
+    : threads_(testThreads), records_(testRecords) {
+  if (threads > 0) testThreads = threads;
+  if (recordsPerRange > 0) testRecords = recordsPerRange;
+}
+
+TestParallelism::~TestParallelism() {
+  testThreads = threads_;
+  testRecords = records_;
 }
 
 void ParallelRanges(size_t n, size_t minRange, const std::function<void(size_t begin, size_t end)>& work) {

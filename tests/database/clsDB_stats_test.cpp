@@ -14,6 +14,7 @@
 
 #include "database/SampleDatabase.h"
 #include "database/store/Stock.h"
+#include "platform/runtime/Parallel.h"
 #include "tests/database/DbTestSupport.h"
 #include "tests/database/ProcessTestSupport.h"
 #include "tests/database/StockTestSupport.h"
@@ -159,11 +160,13 @@ TEST_F(StatsTest, FiguresBeyondTheCurrencyRangeAreAFailureNotAWrap) {
     EXPECT_EQ(all[1002].m_curNumUnitsInStock_Physical, Cur("3"));
     EXPECT_EQ(all[1002].m_curStkCostAvg, unitsOnly ? Cur("0") : Cur("6"));
     rt::Err().Clear();
-    // Rows summed a block each (Bolt's products too large to be summed so), the same.
+    // Rows summed a block each on several threads (Bolt's products too large to be
+    // summed so), the same.
     std::unordered_map<int32_t, clsProductStats> split;
     std::unordered_set<int32_t> splitFailed;
     const auto which = unitsOnly ? store::Stock::Figures::kUnits : store::Stock::Figures::kAll;
-    ASSERT_TRUE(store::Stock(gDB().Session()).AllProductStats(split, splitFailed, nullptr, which, 1).ok());
+    const rt::TestParallelism blocks(4, 1);
+    ASSERT_TRUE(store::Stock(gDB().Session()).AllProductStats(split, splitFailed, nullptr, which).ok());
     EXPECT_EQ(splitFailed, failed);
     EXPECT_EQ(split, all);
   }
@@ -270,15 +273,25 @@ TEST_F(StatsTest, OnePassForEveryProductGivesTheFiguresOfEachWalk) {
   open.Close();
   EXPECT_EQ(compared, 39u);
   EXPECT_EQ(all.size(), 40u);  // 39 products and id 7777
-  // Summed in blocks worked at once, whatever their length, the same.
-  for (const size_t rowsPerBlock : {size_t{1}, size_t{333}}) {
-    for (const auto which : {store::Stock::Figures::kAll, store::Stock::Figures::kUnits}) {
-      std::unordered_map<int32_t, clsProductStats> split, whole;
-      std::unordered_set<int32_t> splitFailed;
-      ASSERT_TRUE(store::Stock(gDB().Session()).AllProductStats(split, splitFailed, nullptr, which, rowsPerBlock).ok());
+  // Summed in blocks worked at once, whatever their length and the threads, the same
+  // as on one thread.
+  const struct {
+    size_t threads, rowsPerBlock;  // 0: as they are
+  } splits[] = {{0, 1}, {0, 333}, {4, 1}, {4, 333}, {3, 1000}, {16, 7}};
+  for (const auto which : {store::Stock::Figures::kAll, store::Stock::Figures::kUnits}) {
+    std::unordered_map<int32_t, clsProductStats> whole;
+    {
+      const rt::TestParallelism one(1, 0);
       ASSERT_TRUE(gDB().GetAllProductStats(whole, failed, nullptr, which == store::Stock::Figures::kUnits));
+    }
+    for (const auto& c : splits) {
+      SCOPED_TRACE(testing::Message() << c.threads << " threads, blocks of " << c.rowsPerBlock);
+      const rt::TestParallelism parallel(c.threads, c.rowsPerBlock);
+      std::unordered_map<int32_t, clsProductStats> split;
+      std::unordered_set<int32_t> splitFailed;
+      ASSERT_TRUE(store::Stock(gDB().Session()).AllProductStats(split, splitFailed, nullptr, which).ok());
       EXPECT_TRUE(splitFailed.empty());
-      EXPECT_EQ(split, whole) << rowsPerBlock;
+      EXPECT_EQ(split, whole);
     }
   }
 }

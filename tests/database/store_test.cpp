@@ -12,6 +12,7 @@
 #include <set>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "database/Schema.h"
@@ -26,6 +27,7 @@
 #include "database/store/Stock.h"
 #include "database/store/Transactions.h"
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Parallel.h"
 #include "platform/xbase/DbfHeader.h"
 #include "platform/xbase/EngineState.h"
 #include "platform/xbase/File.h"
@@ -639,15 +641,23 @@ TEST_F(ListStoreTest, TranScansSelectByKeyOrTakeEveryLiveRow) {
     return ids;
   };
   EXPECT_EQ(walk(scan.All()), std::vector<int32_t>({2001, 2002, 2004}));
-  // The same rows in chunks read by several threads, then the walk from the last one;
-  // each record's fields and note read from its bytes as from the current record.
-  for (const size_t chunk : {1, 2, 3, 100}) {
-    SCOPED_TRACE(chunk);
-    std::vector<std::pair<int32_t, QString>> decoded(chunk);
-    std::vector<int32_t> ids;
-    std::vector<QString> notesRead;
-    const bool more = scan.AllInChunks(
-        chunk,
+  // The same rows in one call: those before the last counted in chunks read by several
+  // threads, the rest one at a time, rows appended meanwhile included; each record's
+  // fields and note read from its bytes as from the current record.
+  using Row = std::pair<int32_t, QString>;  // id and note
+  std::vector<Row> expected = {{2001, "none"}, {2002, "late"}, {2004, "none"}};
+  const struct {
+    size_t chunk, threads, recordsPerRange;  // 0: as they are
+  } splits[] = {{1, 1, 0}, {2, 1, 0}, {3, 0, 0}, {100, 1, 0}, {3, 4, 1}, {100, 4, 1}, {100, 3, 2}};
+  for (const auto& c : splits) {
+    SCOPED_TRACE(testing::Message() << "chunks of " << c.chunk << ", " << c.threads << " threads, "
+                                    << c.recordsPerRange << " records a range");
+    const rt::TestParallelism parallel(c.threads, c.recordsPerRange);
+    const int32_t added = expected.back().first + 1;
+    std::vector<Row> decoded(c.chunk), rows;
+    bool append = true;
+    scan.AllInChunks(
+        c.chunk,
         [&](size_t i, const store::TranRecord& r) {
           QString note = QStringLiteral("none");
           if (r.HasNotes()) {
@@ -656,19 +666,27 @@ TEST_F(ListStoreTest, TranScansSelectByKeyOrTakeEveryLiveRow) {
           decoded[i] = {r.Id(), note};
         },
         [&](size_t n) {
+          if (std::exchange(append, false)) {
+            Append("svltran.dbf", {{"rowid", QString::number(added)}, {"prodid", "9"}, {"notes", "added"}});
+          }
           for (size_t i = 0; i < n; ++i) {
-            if (decoded[i].first != 0) ids.push_back(decoded[i].first), notesRead.push_back(decoded[i].second);
+            if (decoded[i].first != 0) rows.push_back(decoded[i]);
             decoded[i] = {};
           }
           return true;
         });
-    const std::vector<int32_t> rest = walk(more);
-    ids.insert(ids.end(), rest.begin(), rest.end());
-    EXPECT_EQ(ids, std::vector<int32_t>({2001, 2002, 2004}));
-    EXPECT_EQ(notesRead, std::vector<QString>({QStringLiteral("none"), QStringLiteral("late")}));
+    expected.push_back({added, "added"});
+    EXPECT_EQ(rows, expected);
   }
   // false from the caller ends the walk.
-  EXPECT_FALSE(scan.AllInChunks(1, [](size_t, const store::TranRecord&) {}, [](size_t) { return false; }));
+  size_t decodes = 0, places = 0;
+  scan.AllInChunks(
+      1, [&](size_t, const store::TranRecord&) { ++decodes; }, [&](size_t) {
+        ++places;
+        return false;
+      });
+  EXPECT_EQ(decodes, 1u);
+  EXPECT_EQ(places, 1u);
   EXPECT_EQ(walk(scan.OfProduct(7)), std::vector<int32_t>({2001}));
   EXPECT_EQ(walk(scan.OfProduct(8)), std::vector<int32_t>({2002, 2004}));
   EXPECT_EQ(walk(scan.OfType(2)), std::vector<int32_t>({2002}));
@@ -684,7 +702,7 @@ TEST_F(ListStoreTest, TranScansSelectByKeyOrTakeEveryLiveRow) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(walk(scan.FirstWithNumber(c.by, c.value)), c.ids);
   }
-  EXPECT_EQ(scan.RecordCount(), 4);
+  EXPECT_EQ(scan.RecordCount(), static_cast<long>(4 + std::size(splits)));
   ASSERT_TRUE(scan.Find(2002));
   EXPECT_EQ(row.ProdId(), 8);
   EXPECT_EQ(row.Type(), 2);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/RptColumnIds.h"
+#include "platform/runtime/Parallel.h"
 #include "reports/mdlGrid.h"
 #include "tests/reports/ReportsTestSupport.h"
 
@@ -101,10 +102,10 @@ TEST_F(mdlTranGridTest, CellsAndDateRangeBounds) {
 }
 
 // Many products and dates, each shown on several rows: every row shows its own
-// transaction's values and its own product's texts.
+// transaction's values, note and product's texts; loaded on one thread or several.
 TEST_F(mdlTranGridTest, EveryRowShowsItsOwnTransactionAndProduct) {
   struct Expected {
-    QString date, type, name, partNo;
+    QString date, type, name, partNo, note;
     double units, price;
   };
   std::vector<std::pair<QString, QString>> products;
@@ -120,24 +121,34 @@ TEST_F(mdlTranGridTest, EveryRowShowsItsOwnTransactionAndProduct) {
     const QDate day = QDate(2026, 1, 1).addDays(i * 7 % 60);
     const QString date = QStringLiteral("%1/%2/%3").arg(day.month()).arg(day.day()).arg(day.year());
     const std::string units = std::to_string(i % 7 + 1), price = std::to_string(i % 5) + ".5";
-    const int32_t id = AddTran(prodIds[p], type, units.c_str(), price.c_str(), date);
+    const QString note = i % 3 == 0 ? QStringLiteral("note %1").arg(i) : QString();
+    const int32_t id = AddTran(prodIds[p], type, units.c_str(), price.c_str(), date, note);
     ASSERT_GT(id, 0);
-    byTran[id] = {date, gDB().GetTranTypeDesc(type), products[p].first, products[p].second,
+    byTran[id] = {date, gDB().GetTranTypeDesc(type), products[p].first, products[p].second, note,
                   static_cast<double>(i % 7 + 1), i % 5 + 0.5};
   }
-  Load(TranRecord(0, -1, 0, {}, {}, QStringLiteral("2001~2002~2003~2004~2005~2006~2007")));
-  ASSERT_EQ(grd.Rows(), 122);
-  for (int r = 1; r <= 120; ++r) {
-    const auto it = byTran.find(grd.RowData(r).toInt());
-    ASSERT_NE(it, byTran.end()) << r;
-    const Expected& e = it->second;
-    EXPECT_EQ(grd.TextMatrix(r, 1), e.date) << r;
-    EXPECT_EQ(grd.TextMatrix(r, 2), e.type) << r;
-    EXPECT_EQ(grd.TextMatrix(r, 3), e.name) << r;
-    EXPECT_EQ(grd.TextMatrix(r, 4), e.partNo) << r;
-    EXPECT_EQ(grd.CellValue(r, 5).toDouble(), e.units) << r;
-    EXPECT_EQ(grd.CellValue(r, 6).toDouble(), e.price) << r;
-    EXPECT_EQ(grd.CellValue(r, 7).toDouble(), e.units * e.price) << r;
+  const struct {
+    size_t threads, recordsPerRange;  // 0: as they are
+  } loads[] = {{1, 0}, {0, 0}, {4, 7}, {3, 1}, {16, 2}};
+  for (const auto& c : loads) {
+    SCOPED_TRACE(testing::Message() << c.threads << " threads, " << c.recordsPerRange << " records a range");
+    const rt::TestParallelism parallel(c.threads, c.recordsPerRange);
+    Load(TranRecord(0, -1, 0, {}, {}, QStringLiteral("2001~2002~2003~2004~2005~2006~2007~2008")));
+    ASSERT_EQ(grd.Rows(), 122);
+    for (int r = 1; r <= 120; ++r) {
+      const auto it = byTran.find(grd.RowData(r).toInt());
+      ASSERT_NE(it, byTran.end()) << r;
+      const Expected& e = it->second;
+      EXPECT_EQ(grd.TextMatrix(r, 1), e.date) << r;
+      EXPECT_EQ(grd.TextMatrix(r, 2), e.type) << r;
+      EXPECT_EQ(grd.TextMatrix(r, 3), e.name) << r;
+      EXPECT_EQ(grd.TextMatrix(r, 4), e.partNo) << r;
+      EXPECT_EQ(grd.CellValue(r, 5).toDouble(), e.units) << r;
+      EXPECT_EQ(grd.CellValue(r, 6).toDouble(), e.price) << r;
+      EXPECT_EQ(grd.CellValue(r, 7).toDouble(), e.units * e.price) << r;
+      EXPECT_EQ(grd.TextMatrix(r, 8), e.note) << r;
+    }
+    EXPECT_EQ(grd.CellValue(121, 5).toDouble(), 477.0) << "the units' total";
   }
 }
 

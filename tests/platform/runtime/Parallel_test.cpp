@@ -7,16 +7,24 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <QDir>
+
 #include "tests/database/ProcessTestSupport.h"
+#include "tests/support/TestEnv.h"
 
 // This program's allocations, through malloc, with a hook a test arms on its own thread:
 // run at its n-th allocation from now (an allocation inside the pool's offer).
@@ -60,14 +68,20 @@ bool HookRan() { return allocationHook == nullptr; }
 
 // Waits until every pool thread has passed every offer queued before: one range per
 // thread, each waiting for all to have begun (bounded: fewer threads only end it late).
-void DrainPool() {
-  const size_t threads = rt::ParallelThreads();
+// The threads that ran the ranges.
+size_t DrainPool() {
+  const size_t ranges = rt::ParallelThreads();
   std::atomic<size_t> begun = 0;
-  rt::ParallelRanges(threads, 1, [&](size_t, size_t) {
+  std::mutex lock;
+  std::set<std::thread::id> ids;
+  rt::ParallelRanges(ranges, 1, [&](size_t, size_t) {
     ++begun;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (begun < threads && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    while (begun < ranges && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    const std::lock_guard<std::mutex> hold(lock);
+    ids.insert(std::this_thread::get_id());
   });
+  return ids.size();
 }
 
 TEST(ParallelRangesTest, EveryItemIsWorkedOnceInRangesOfAtLeastTheMinimum) {
@@ -123,7 +137,7 @@ TEST(ParallelRangesTest, NestedAndConcurrentCallsEachFinishTheirOwnWork) {
 // An offer whose queue cannot grow: the caller does all the work itself, and nothing of
 // a call runs after it returned.
 TEST(ParallelRangesTest, AnOfferThatCannotBeQueuedLeavesNothingBehind) {
-  if (rt::ParallelThreads() < 2) GTEST_SKIP() << "one CPU: no pool";
+  const rt::TestParallelism pool(std::max<size_t>(rt::ParallelThreads(), 2), 0);  // on one CPU too
   struct Call {
     std::vector<std::atomic<int>> seen = std::vector<std::atomic<int>>(1000);
     std::atomic<bool> returned = false;
@@ -153,7 +167,7 @@ TEST(ParallelRangesTest, AnOfferThatCannotBeQueuedLeavesNothingBehind) {
 // A child forked while the pool's lock is held (here by the caller queueing its offer)
 // runs its calls itself instead of waiting for that lock for ever.
 TEST(ParallelRangesTest, AChildForkedWhileThePoolIsLockedRunsItsCallsItself) {
-  if (rt::ParallelThreads() < 2) GTEST_SKIP() << "one CPU: no pool";
+  const rt::TestParallelism pool(std::max<size_t>(rt::ParallelThreads(), 2), 0);  // on one CPU too
   static pid_t child = -1;
   DrainPool();
   bool hooked = false;
@@ -181,6 +195,13 @@ TEST(ParallelThreadsTest, CountsTheCpusTheProcessMayUse) {
     std::atomic<size_t> done = 0;
     rt::ParallelRanges(1000, 1, [&](size_t begin, size_t end) { done += end - begin; });
     EXPECT_EQ(done, 1000u);
+    // A test may have the pool on all the same: each range on a thread of its own.
+    for (const size_t threads : {size_t{2}, size_t{4}}) {
+      const rt::TestParallelism forced(threads, 0);
+      EXPECT_EQ(rt::ParallelThreads(), threads);
+      EXPECT_EQ(DrainPool(), threads);
+    }
+    EXPECT_EQ(rt::ParallelThreads(), std::stoul(expected));
     return;
   }
   cpu_set_t all, one;
@@ -208,6 +229,95 @@ TEST(ParallelThreadsTest, CpusOfACgroupQuota) {
   for (const Case& c : {Case{"max 100000", 0}, Case{"200000 100000", 2}, Case{"150000 100000", 2},
                         Case{"50000 100000", 1}, Case{"100000 0", 0}, Case{"", 0}, Case{"x 100000", 0}}) {
     EXPECT_EQ(rt::CpusOfQuota(c.line), c.cpus) << c.line;
+  }
+}
+
+// The quota wherever the process's hierarchy is mounted (a fake root folder per layout):
+// cgroup v2 alone, v2 beside v1 (hybrid), the v1 cpu controller; the least of the
+// process's group and those above it.
+TEST(ParallelThreadsTest, CpusOfTheCgroupQuotaInEachLayout) {
+  const std::string v2 = "30 23 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw,nsdelegate\n";
+  const std::string hybrid =
+      "25 24 0:22 / /sys/fs/cgroup ro,nosuid shared:9 - tmpfs tmpfs ro,mode=755\n"
+      "26 25 0:23 / /sys/fs/cgroup/unified rw,nosuid shared:10 - cgroup2 cgroup2 rw,nsdelegate\n"
+      "29 25 0:26 / /sys/fs/cgroup/cpu,cpuacct rw,nosuid shared:13 - cgroup cgroup rw,cpu,cpuacct\n"
+      "30 25 0:27 / /sys/fs/cgroup/cpuset rw,nosuid shared:14 - cgroup cgroup rw,cpuset\n";
+  const std::string v1Cpu = "33 32 0:30 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n";
+  // A container's mount showing its own group, without a namespace of its own.
+  const std::string v1Own = "40 39 0:31 /box/ab12 /sys/fs/cgroup/cpu,cpuacct ro - cgroup cgroup ro,cpuacct,cpu\n";
+  const std::string hybridGroups = "4:cpu,cpuacct:/app/worker\n3:cpuset:/\n0::/app/worker\n";
+  const std::string cpuV1 = "/sys/fs/cgroup/cpu,cpuacct";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;  // under the root
+    size_t cpus;
+  };
+  const Case cases[] = {
+      {"v2 alone",
+       {{"mountinfo", v2}, {"cgroup", "0::/app/worker\n"}, {"/sys/fs/cgroup/app/worker/cpu.max", "150000 100000\n"}},
+       2},
+      {"v2 alone: the group above allows less",
+       {{"mountinfo", v2},
+        {"cgroup", "0::/app/worker\n"},
+        {"/sys/fs/cgroup/app/worker/cpu.max", "max 100000\n"},
+        {"/sys/fs/cgroup/app/cpu.max", "100000 100000\n"}},
+       1},
+      {"hybrid: v2 at unified",
+       {{"mountinfo", hybrid}, {"cgroup", hybridGroups}, {"/sys/fs/cgroup/unified/app/worker/cpu.max", "300000 100000\n"}},
+       3},
+      {"hybrid: the v1 cpu controller",
+       {{"mountinfo", hybrid},
+        {"cgroup", hybridGroups},
+        {cpuV1 + "/app/worker/cpu.cfs_quota_us", "-1\n"},
+        {cpuV1 + "/app/worker/cpu.cfs_period_us", "100000\n"},
+        {cpuV1 + "/app/cpu.cfs_quota_us", "250000\n"},
+        {cpuV1 + "/app/cpu.cfs_period_us", "100000\n"}},
+       3},
+      {"hybrid: the least of both",
+       {{"mountinfo", hybrid},
+        {"cgroup", hybridGroups},
+        {"/sys/fs/cgroup/unified/app/cpu.max", "500000 100000\n"},
+        {cpuV1 + "/cpu.cfs_quota_us", "400000\n"},
+        {cpuV1 + "/cpu.cfs_period_us", "100000\n"}},
+       4},
+      {"v1, cpu alone",
+       {{"mountinfo", v1Cpu},
+        {"cgroup", "2:cpuacct:/\n1:cpu:/a\n0::/\n"},
+        {"/sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "50000\n"},
+        {"/sys/fs/cgroup/cpu/a/cpu.cfs_period_us", "100000\n"}},
+       1},
+      {"v1, the mount showing the process's group",
+       {{"mountinfo", v1Own},
+        {"cgroup", "3:cpuacct,cpu:/box/ab12\n"},
+        {cpuV1 + "/cpu.cfs_quota_us", "200000\n"},
+        {cpuV1 + "/cpu.cfs_period_us", "100000\n"}},
+       2},
+      {"v1: no quota",
+       {{"mountinfo", v1Cpu},
+        {"cgroup", "1:cpu:/\n"},
+        {"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "-1\n"},
+        {"/sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}},
+       0},
+      {"v1: only a controller of a like name has the files",
+       {{"mountinfo", "35 32 0:32 / /sys/fs/cgroup/cpuset rw - cgroup cgroup rw,cpuset\n"},
+        {"cgroup", "3:cpuset:/\n"},
+        {"/sys/fs/cgroup/cpuset/cpu.cfs_quota_us", "100000\n"},
+        {"/sys/fs/cgroup/cpuset/cpu.cfs_period_us", "100000\n"}},
+       0},
+      {"nothing mounted", {{"cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "100000 100000\n"}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = testenv::NewTempDir(QStringLiteral("cgroup")).toStdString();
+    for (const auto& [name, text] : c.files) {
+      const std::string path = root + (name[0] == '/' ? name : "/proc/self/" + name);
+      ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/')))));
+      std::FILE* f = std::fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr) << path;
+      std::fputs(text.c_str(), f);
+      std::fclose(f);
+    }
+    EXPECT_EQ(rt::CgroupCpus(root), c.cpus);
   }
 }
 
