@@ -8,7 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -278,8 +278,8 @@ class TranRows final : public ctl::grid::RowSource {
     items_.swap(old.items_);
   }
 
-  // The cells of the dates (stored texts), types (0 to 5) and products met, once the
-  // rows are all in.
+  // The cells of the dates (stored texts), types (0 to 5), products and ids met, once
+  // the rows are all in.
   void Finish(const std::vector<QString>& dates, const std::array<QString, 6>& typeDesc, const ProductCache& products) {
     for (Column& col : columns_) {
       const auto entries = [&](size_t n, auto raw) {
@@ -293,6 +293,13 @@ class TranRows final : public ctl::grid::RowSource {
           entries(products.Count(),
                   [&](size_t e) { return ProductValue(col.def.m_nRowID, products.Info(static_cast<int>(e))); });
           break;
+        case Field::kCategory:
+        case Field::kAccount: {
+          const std::vector<int32_t>& ids = IdsOf(col.field).inOrder;
+          col.shown.Resize(ids.size());
+          for (size_t e = 0; e < ids.size(); ++e) SetIdCell(col, col.shown, e, ids[e]);
+          break;
+        }
         default: break;
       }
     }
@@ -341,6 +348,14 @@ class TranRows final : public ctl::grid::RowSource {
       case Field::kDate: return index(&Item::date);
       case Field::kType: return index(&Item::type);
       case Field::kProduct: return index(&Item::product);
+      case Field::kCategory:
+      case Field::kAccount: {
+        const DistinctIds& ids = IdsOf(c.field);
+        const int32_t Item::*field = c.field == Field::kCategory ? &Item::cat : &Item::acct;
+        for (size_t i = 0; i < n; ++i) entries[i] = ids.Index(items_[items[i]].*field);
+        *cells = &c.shown;
+        return true;
+      }
       default: return false;
     }
   }
@@ -386,28 +401,35 @@ class TranRows final : public ctl::grid::RowSource {
   struct Column {
     clsRptColDef def;
     Field field = Field::kNone;
-    ctl::grid::CellColumn shown;  // date, type and product columns: the cell of each
+    ctl::grid::CellColumn shown;  // date, type, product and id columns: the cell of each
   };
 
-  // The ids of a column, each once, first seen first.
+  // The ids of a column, each once, first seen first, and the place of each among them.
   struct DistinctIds {
-    // Ids are small numbers mostly: those below 2^16 are marked in a table.
+    // Ids are small numbers mostly: those below 2^16 are found in a table.
     static constexpr int32_t kDense = int32_t{1} << 16;
-    std::vector<bool> dense;
-    std::unordered_set<int32_t> others;
+    static constexpr uint32_t kAbsent = ~uint32_t{0};
+    std::vector<uint32_t> dense;
+    std::unordered_map<int32_t, uint32_t> others;
     std::vector<int32_t> inOrder;
 
     void Add(int32_t v) {
+      const auto place = static_cast<uint32_t>(inOrder.size());
       if (v >= 0 && v < kDense) {
-        if (dense.empty()) dense.resize(kDense);
-        if (!dense[static_cast<size_t>(v)]) dense[static_cast<size_t>(v)] = true, inOrder.push_back(v);
-      } else if (others.insert(v).second) {
+        if (dense.empty()) dense.resize(kDense, kAbsent);
+        if (dense[static_cast<size_t>(v)] == kAbsent) dense[static_cast<size_t>(v)] = place, inOrder.push_back(v);
+      } else if (others.try_emplace(v, place).second) {
         inOrder.push_back(v);
       }
+    }
+    // The place of an id added.
+    uint32_t Index(int32_t v) const {
+      return v >= 0 && v < kDense ? dense[static_cast<size_t>(v)] : others.at(v);
     }
   };
 
   bool Shows(Field f) const { return shown_[static_cast<size_t>(f)]; }
+  const DistinctIds& IdsOf(Field f) const { return f == Field::kCategory ? cats_ : accts_; }
   static void Use(std::vector<bool>& flags, int index) {
     const size_t at = static_cast<size_t>(index);
     if (at >= flags.size()) flags.resize(at + 1);
@@ -457,13 +479,13 @@ class TranRows final : public ctl::grid::RowSource {
   }
   void FillIds(const Column& c, int32_t Item::*field, const uint32_t* items, size_t n, ctl::grid::CellColumn& out,
                size_t at) const {
-    const bool integer = IsIntegerColumn(c.def);
-    FillValues(field, items, n, at, [&](size_t cell, int32_t v) {
-      if (integer)
-        out.SetInt(cell, v == -1 ? 0 : v);
-      else
-        SetGridCell(out, cell, c.def, v);
-    });
+    FillValues(field, items, n, at, [&](size_t cell, int32_t v) { SetIdCell(c, out, cell, v); });
+  }
+  static void SetIdCell(const Column& c, ctl::grid::CellColumn& out, size_t cell, int32_t v) {
+    if (IsIntegerColumn(c.def))
+      out.SetInt(cell, v == -1 ? 0 : v);
+    else
+      SetGridCell(out, cell, c.def, v);
   }
   // The smallest and the largest number shown (an exact zero shows none); false when a
   // value is not a number.

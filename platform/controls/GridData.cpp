@@ -781,12 +781,12 @@ bool InPlace(const BigVector<uint32_t>& order, size_t first) {
 }
 
 // The rows first + i of items[0, n), all items of `source`, in the order of the keys of
-// their column's entries (RowSource::Entries), equal keys keeping their order: each
-// distinct cell's key made once and ranked, then a counting sort by rank, the entries
-// read a block at a time. False when the column has no entries; else `order` holds n
-// rows.
+// their column's entries (RowSource::Entries), as `shown` shows them when given, equal
+// keys keeping their order: each distinct cell's key made once and ranked, then a
+// counting sort by rank, the entries read a block at a time. False when the column has
+// no entries; else `order` holds n rows.
 bool EntryOrder(const RowSource& source, int col, const uint32_t* items, size_t n, const DateReader* dates,
-                bool descending, uint32_t first, BigVector<uint32_t>& order) {
+                const ComboList* shown, bool descending, uint32_t first, BigVector<uint32_t>& order) {
   constexpr size_t kBlock = size_t{1} << 14;
   std::vector<uint32_t> entries(std::min(n, kBlock));
   const CellColumn* cells = nullptr;
@@ -803,7 +803,8 @@ bool EntryOrder(const RowSource& source, int col, const uint32_t* items, size_t 
   if (n == 0 || !source.Entries(col, items, 1, entries.data(), &cells) || cells == nullptr) return false;
   const size_t m = cells->Size();
   ColumnKeys k;
-  k.Make(*cells, 0, m, dates);
+  k.own = shown ? ShownCells(*cells, *shown, 0, m) : nullptr;
+  k.Make(k.own ? *k.own : *cells, 0, m, dates);
   std::vector<uint32_t> byKey(m);
   std::iota(byKey.begin(), byKey.end(), 0u);
   std::stable_sort(byKey.begin(), byKey.end(),
@@ -833,10 +834,11 @@ void GridData::Sort(int r1, int r2, int c1, int c2, bool descending, bool shown)
   const size_t first = static_cast<size_t>(r1);
   const size_t n = static_cast<size_t>(r2 - r1 + 1);
   std::optional<DateReader> reader;
-  if (c1 == c2 && SortsByEntries(c1, first, n, shown)) {
+  if (c1 == c2 && SortsByEntries(first, n)) {
     if (Column(c1).dataType == kDateType) reader.emplace();
+    const ComboList* combo = shown && Column(c1).combo.Maps() ? &Column(c1).combo : nullptr;
     BigVector<uint32_t> order;
-    if (EntryOrder(*source_, c1, rowMap_.data() + first, n, reader ? &*reader : nullptr, descending,
+    if (EntryOrder(*source_, c1, rowMap_.data() + first, n, reader ? &*reader : nullptr, combo, descending,
                    static_cast<uint32_t>(first), order))
       return Reorder(first, n, order);
   }
@@ -884,8 +886,8 @@ void GridData::Sort(int r1, int r2, int c1, int c2, bool descending, bool shown)
   Reorder(first, n, order);
 }
 
-bool GridData::SortsByEntries(int col, size_t first, size_t n, bool shown) const {
-  if (!source_ || (shown && Column(col).combo.Maps())) return false;
+bool GridData::SortsByEntries(size_t first, size_t n) const {
+  if (!source_) return false;
   for (size_t i = first; i < first + n; ++i)
     if (!RowSource::IsItem(rowMap_[i])) return false;
   return true;

@@ -210,9 +210,9 @@ class GridData {
   // Gives up the own rows of rows [from, to) (cut or removed).
   void DropRows(size_t from, size_t to);
   void DropRow(size_t row);
-  // Whether rows [first, first + n) all name items, sorted by column `col` through the
-  // source's entries.
-  bool SortsByEntries(int col, size_t first, size_t n, bool shown) const;
+  // Whether rows [first, first + n) all name items, which a sort by one column then
+  // orders through the source's entries.
+  bool SortsByEntries(size_t first, size_t n) const;
   // Rows [first, first + n) take the rows order[0, n) held.
   void Reorder(size_t first, size_t n, const BigVector<uint32_t>& order);
   // Back to cells indexed by row once no row names an item and the own rows are in order.

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace xb {
 
@@ -69,6 +70,12 @@ bool CopyFromMapping(void* dst, const void* src, size_t n) {
 
 }  // namespace
 
+void (*mappedHook)(const MappedRegion* region, uint64_t off, uint64_t end, bool released) = nullptr;
+
+void MappedRegion::Touched(uint64_t off, uint64_t end, bool released) const {
+  if (mappedHook) mappedHook(this, off, end, released);
+}
+
 bool MappedRegion::Due() {
   if (failed_) return false;
   if (reads_ > kReadsBeforeMapping) return true;
@@ -89,7 +96,10 @@ bool MappedRegion::Map(uint64_t size) {
 }
 
 void MappedRegion::Drop() {
-  if (map_) ::munmap(const_cast<char*>(map_), len_);
+  if (map_) {
+    ::munmap(const_cast<char*>(map_), len_);
+    Touched(0, len_, true);
+  }
   map_ = nullptr;
   len_ = 0;
 }
@@ -104,29 +114,44 @@ MappedRegion::Read MappedRegion::Copy(uint64_t off, void* buf, size_t n, uint64_
     Drop();
     return Read::kShortened;
   }
+  Touched(off, off + n, false);
+  Touched(lastPage, lastPage + 1, false);
   ReleaseBehind(off, off + n);
   return Read::kCopied;
 }
 
 bool MappedRegion::Peek(uint64_t off, void* buf, size_t n) {
-  if (CopyFromMapping(buf, map_ + off, n)) return true;
+  if (CopyFromMapping(buf, map_ + off, n)) {
+    Touched(off, off + n, false);
+    return true;
+  }
   Drop();
   return false;
 }
 
 void MappedRegion::ReleaseBehind(uint64_t off, uint64_t end) {
-  const bool inOrder = off == lastEnd_ && off >= keptFrom_;
-  lastEnd_ = end;
-  if (!inOrder) {
+  const bool forward = off >= lastEnd_ && off >= keptFrom_;
+  const uint64_t last = std::exchange(lastEnd_, end);
+  if (!forward) {
+    keptFrom_ = off;
+    return;
+  }
+  const uint64_t page = gPageSize;
+  // A jump forward (a walk along a tag's sparse run) leaves the pages read before it.
+  if (off - last > kKeptBehind) {
+    Release(keptFrom_ / page * page, (last + page - 1) / page * page);
     keptFrom_ = off;
     return;
   }
   if (off - keptFrom_ < 2 * kKeptBehind) return;
-  const uint64_t page = gPageSize;
-  const uint64_t begin = (keptFrom_ + page - 1) / page * page;
   const uint64_t stop = (off - kKeptBehind) / page * page;
-  if (stop > begin) ::madvise(const_cast<char*>(map_) + begin, stop - begin, MADV_DONTNEED);
+  Release((keptFrom_ + page - 1) / page * page, stop);
   keptFrom_ = stop;
+}
+
+void MappedRegion::Release(uint64_t begin, uint64_t stop) {
+  if (stop > begin && ::madvise(const_cast<char*>(map_) + begin, stop - begin, MADV_DONTNEED) == 0)
+    Touched(begin, stop, true);
 }
 
 }  // namespace xb

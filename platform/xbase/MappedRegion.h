@@ -13,9 +13,12 @@
 // that page's end instead of faulting: Copy leaves that page to pread and touches it
 // after each copy.
 //
-// While reads follow one another, pages more than kKeptBehind behind the last one read
-// are given back (they stay in the page cache), in steps of at least kKeptBehind, so a
-// walk over a large file does not keep it resident.
+// While each read starts at or after the end of the one before (a walk in record order,
+// or along a tag's run of one key, which lists its records in that order), pages more
+// than kKeptBehind behind the last one read are given back (they stay in the page
+// cache), in steps of at least kKeptBehind, and a jump forward by more than kKeptBehind
+// gives back the pages read before it, so a walk over a large file does not keep it
+// resident.
 // Not thread-safe (the copies' fault handling is).
 
 #include <cstddef>
@@ -55,6 +58,8 @@ class MappedRegion {
 
  private:
   void ReleaseBehind(uint64_t off, uint64_t end);
+  void Release(uint64_t begin, uint64_t stop);  // page-aligned
+  void Touched(uint64_t off, uint64_t end, bool released) const;
 
   int fd_;
   const char* map_ = nullptr;
@@ -64,5 +69,10 @@ class MappedRegion {
   uint64_t lastEnd_ = 0;   // the end of the last copy
   uint64_t keptFrom_ = 0;  // the start of the pages kept of the run of reads in order
 };
+
+// Called with the region and the bytes [off, end) of it that a copy touched (released
+// false) or that were given back or unmapped (released true); tests count the pages a
+// walk keeps. Null in the program.
+extern void (*mappedHook)(const MappedRegion* region, uint64_t off, uint64_t end, bool released);
 
 }  // namespace xb

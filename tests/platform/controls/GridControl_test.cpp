@@ -1228,6 +1228,12 @@ TEST_F(GridControlTest, RowsFromASourceBehaveAsTheSameCellsHeld) {
          g.Select(1, 1, g.Rows() - 1, 1);
          g.SortShown(flexSortGenericDescending);
        }},
+      {"sorted by the texts a list shows, one id not listed",
+       [](GridControl& g) {
+         g.setColComboMap(1, {{1, QStringLiteral("Zeta")}, {3, QStringLiteral("alpha")}});
+         g.Select(1, 1, g.Rows() - 1, 1);
+         g.SortShown(flexSortGenericAscending);
+       }},
       {"sorted by two columns", [&](GridControl& g) { sortBy(g, 1, 2, flexSortGenericAscending); }},
       {"a row rewritten, then sorted",
        [&](GridControl& g) {

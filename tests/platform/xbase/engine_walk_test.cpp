@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/xbase/Engine.h"
+#include "platform/xbase/MappedRegion.h"
 #include "tests/platform/xbase/XbaseTestUtil.h"
 
 namespace {
@@ -71,6 +74,94 @@ TEST(EngineWalk, RecordsLeftBehindByALongWalkReadBackUnchanged) {
     ASSERT_EQ(f4long(n), i - 97);
   }
   EXPECT_EQ(d4close(d), 0);
+}
+
+// The pages of every mapping that reads touched and nothing gave back since, and the
+// most of them held at once, while one is alive.
+class HeldPages {
+ public:
+  HeldPages() {
+    held_.clear();
+    most_ = 0;
+    xb::mappedHook = &Note;
+  }
+  ~HeldPages() { xb::mappedHook = nullptr; }
+  static uint64_t MostBytes() { return most_ * kPage; }
+
+ private:
+  static constexpr uint64_t kPage = 4096;
+  static void Note(const xb::MappedRegion* region, uint64_t off, uint64_t end, bool released) {
+    std::set<uint64_t>& pages = held_[region];
+    if (released) {
+      pages.erase(pages.lower_bound(off / kPage), pages.lower_bound((end + kPage - 1) / kPage));
+    } else {
+      for (uint64_t p = off / kPage; p * kPage < end; ++p) pages.insert(p);
+    }
+    size_t all = 0;
+    for (const auto& [r, set] : held_) all += set.size();
+    most_ = std::max(most_, all);
+  }
+  static inline std::map<const xb::MappedRegion*, std::set<uint64_t>> held_;
+  static inline size_t most_ = 0;
+};
+
+// A walk over a table many times larger than what a walk keeps mapped behind itself
+// holds little more than that at once, whichever records it reads in record order.
+TEST(EngineWalk, AWalkHoldsABoundedPartOfTheTableMapped) {
+  xbtest::Engine engine;
+  const std::string path = xbtest::NewDir() + "/keyed.dbf";
+  const TAG4INFO tags[] = {{"K", "K", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+  const FIELD4INFO fields[] = {{"N", 'N', 10, 0}, {"K", 'C', 1, 0}, {"A", 'C', 250, 0}, {"B", 'C', 250, 0},
+                               {"C", 'C', 250, 0}, {"D", 'C', 250, 0}, {nullptr, 0, 0, 0}};
+  // K: one of five letters, z on one record in 2000 (a run with gaps wider than what is
+  // kept behind).
+  const auto key = [](long i) { return i % 2000 == 0 ? 'z' : static_cast<char>('a' + i % 5); };
+  DATA4* d = d4create(engine, path.c_str(), fields, tags);
+  ASSERT_NE(d, nullptr);
+  for (long i = 1; i <= kRecords; ++i) {
+    ASSERT_EQ(d4appendStartVB(d, 0), 0);
+    ASSERT_EQ(d4blank(d), 0);
+    f4assignLong(d4field(d, "N"), i);
+    const char k = key(i);
+    f4assignNVB(d4field(d, "K"), &k, 1);
+    ASSERT_EQ(d4append(d), 0);
+  }
+  ASSERT_EQ(d4close(d), 0);
+
+  struct Case {
+    const char* name;
+    const char* key;  // the run of the key on tag K; null: every record in record order
+    long expected;    // records walked
+  };
+  const Case cases[] = {
+      {"record order", nullptr, kRecords},
+      {"a key on every fifth record", "b", kRecords / 5},
+      {"a key on one record in 2000", "z", kRecords / 2000},
+  };
+  // What is kept behind the last read, its steps, and the pages of the index.
+  constexpr uint64_t kBound = 3 * xb::MappedRegion::kKeptBehind;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeldPages held;
+    d = d4open(engine, path.c_str());
+    ASSERT_NE(d, nullptr);
+    FIELD4* n = d4field(d, "N");
+    long walked = 0, last = 0;
+    if (c.key == nullptr) {
+      for (int rc = d4top(d); rc == 0; rc = d4skip(d, 1)) ++walked;
+    } else {
+      ASSERT_EQ(d4tagSelect(d, d4tag(d, "K")), 0);
+      for (int rc = d4seek(d, c.key); rc == 0; rc = d4seekNext(d, c.key)) {
+        ASSERT_EQ(key(f4long(n)), c.key[0]);
+        ASSERT_GT(f4long(n), last);
+        last = f4long(n);
+        ++walked;
+      }
+    }
+    EXPECT_EQ(walked, c.expected);
+    EXPECT_LE(held.MostBytes(), kBound);
+    EXPECT_EQ(d4close(d), 0);
+  }
 }
 
 // Appends a record with N = i and the text in field B, or in the memo field NOTE.
