@@ -1,13 +1,18 @@
 // The layering check: what the compiler and the linker see of each library object,
 // held against the table of the folders each folder may use.
 //
-//   check_layering <source dir> <build dir> <table> <objects> <nm>
+//   check_layering <source dir> <build dir> <table> <objects> <nm> [<objects checked elsewhere>]
 //
 // <table> has a line per folder: the folder, then the folders it may use besides
-// itself; "!file-layer" lists the sources of the file layer, and each "!file-allowed"
-// line a pattern (demangled; a trailing * matches any rest) of what the other objects
-// of their folders may take from outside the tree. <objects> lists the object files,
-// one a line. An object belongs to the folder of its source
+// itself. "!file-layer" lists the sources that may reach the file system, "!file-free"
+// the folders left to do so as they need; each "!file-allowed" line is a pattern
+// (demangled; a trailing * matches any rest) of what every other object may take from
+// outside the tree, unless a "!file-refused" line's pattern matches it too. "!surface"
+// names the headers of a folder that the folders using it may open, each
+// "!surface-symbol" a pattern of the symbols of that folder they may use, and
+// "!inside" the folders that may use all of it. <objects> lists the object files, one a
+// line; those of the last file take part but are reported by another run of the check.
+// An object belongs to the folder of its source
 // (the longest folder that prefixes it); a generated source (moc, resources) to the
 // folder of its library's other sources.
 //  - Headers: every file of the source tree the compiler opened for the object (Ninja's
@@ -19,9 +24,14 @@
 //    libraries outside the tree define (Qt, the C++ library) is not ours. The
 //    replaceable allocation functions are the C++ library's even where a test program
 //    replaces them.
-//  - Above the file layer: an object of a file layer source's folder outside that layer
-//    takes from outside the tree only what a "!file-allowed" pattern matches.
-// Prints each wrong use and exits 1; 0 when there is none.
+//  - Above the file layer: an object of a folder not "!file-free", outside the file
+//    layer, takes from outside the tree only what a "!file-allowed" pattern matches and
+//    no "!file-refused" one does.
+//  - The surface: an object of another folder, not "!inside", opens of the surface's
+//    folder only the "!surface" headers and uses of its symbols only those a
+//    "!surface-symbol" pattern matches.
+// Prints each wrong use once, with the page and section stating its rule, and exits 1;
+// 0 when there is none.
 
 #include <cxxabi.h>
 
@@ -45,10 +55,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The length of the longest pattern ("*" at the end matching any rest) that matches the
+// name, plus one; 0 when none does.
+size_t Longest(const std::vector<std::string>& patterns, const std::string& name) {
+  size_t longest = 0;
+  for (const std::string& p : patterns) {
+    if (!p.empty() && p.back() == '*' ? name.compare(0, p.size() - 1, p, 0, p.size() - 1) == 0 : name == p)
+      longest = std::max(longest, p.size() + 1);
+  }
+  return longest;
+}
+bool Matches(const std::vector<std::string>& patterns, const std::string& name) { return Longest(patterns, name) != 0; }
+
 struct Table {
   std::map<std::string, std::set<std::string>> uses;  // folder -> the folders it may use
-  std::set<std::string> fileLayer;
-  std::vector<std::string> fileAllowed;  // patterns, "*" at the end matching any rest
+  std::set<std::string> fileLayer, fileFree, surface, inside;
+  std::vector<std::string> fileAllowed, fileRefused, surfaceSymbols;
+  std::string surfaceFolder;
 
   // The folder of a path relative to the source tree: the longest folder prefixing it,
   // else its first part.
@@ -62,10 +85,14 @@ struct Table {
     }
     return best.empty() ? path.substr(0, path.find('/')) : best;
   }
+  // The longest pattern matching the name decides: QDir::cleanPath may be allowed where
+  // QDir::* is refused.
   bool FileAllowed(const std::string& name) const {
-    return std::any_of(fileAllowed.begin(), fileAllowed.end(), [&](const std::string& p) {
-      return !p.empty() && p.back() == '*' ? name.compare(0, p.size() - 1, p, 0, p.size() - 1) == 0 : name == p;
-    });
+    return Longest(fileAllowed, name) > Longest(fileRefused, name);
+  }
+  // An object of `from` uses the surface's folder only through its surface.
+  bool BehindSurface(const std::string& from) const {
+    return !surfaceFolder.empty() && from != surfaceFolder && inside.count(from) == 0;
   }
   bool Allows(const std::string& from, const std::string& to) const {
     if (from == to) return true;
@@ -81,15 +108,23 @@ Table ReadTable(const fs::path& file) {
     std::istringstream words(line);
     std::string folder, to;
     if (!(words >> folder)) continue;
-    if (folder == "!file-allowed") {
+    const std::map<std::string, std::vector<std::string>*> patterns = {
+        {"!file-allowed", &table.fileAllowed}, {"!file-refused", &table.fileRefused},
+        {"!surface-symbol", &table.surfaceSymbols}};
+    if (const auto it = patterns.find(folder); it != patterns.end()) {
       std::string pattern;
       std::getline(words >> std::ws, pattern);
-      table.fileAllowed.push_back(pattern);
+      it->second->push_back(pattern);
       continue;
     }
-    std::set<std::string>& uses = folder == "!file-layer" ? table.fileLayer : table.uses[folder];
+    const std::map<std::string, std::set<std::string>*> lists = {
+        {"!file-layer", &table.fileLayer}, {"!file-free", &table.fileFree}, {"!surface", &table.surface},
+        {"!inside", &table.inside}};
+    const auto list = lists.find(folder);
+    std::set<std::string>& uses = list != lists.end() ? *list->second : table.uses[folder];
     while (words >> to) uses.insert(to);
   }
+  if (!table.surface.empty()) table.surfaceFolder = table.FolderOf(*table.surface.begin());
   return table;
 }
 
@@ -160,6 +195,7 @@ struct Object {
   std::string ninjaPath;  // relative to the build folder
   std::string source;     // relative to the source folder
   std::string folder;
+  bool reported = true;  // false: another run of the check reports its wrong uses
 };
 
 // The source of an object CMake built: <dir>/CMakeFiles/<target>.dir/<source>.o.
@@ -173,11 +209,18 @@ std::string SourceOf(const std::string& ninjaPath) {
   return source;
 }
 
+// "<surface headers> of <their folder>", as the wrong uses of the surface's folder name it.
+std::string SurfaceText(const Table& table) {
+  std::string text;
+  for (const std::string& header : table.surface) text += (text.empty() ? "" : ", ") + header;
+  return text + " of " + table.surfaceFolder;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::cerr << "usage: check_layering <source dir> <build dir> <table> <objects> <nm>\n";
+  if (argc != 6 && argc != 7) {
+    std::cerr << "usage: check_layering <source dir> <build dir> <table> <objects> <nm> [<objects checked elsewhere>]\n";
     return 2;
   }
   const fs::path sourceDir = fs::weakly_canonical(argv[1]);
@@ -185,6 +228,11 @@ int main(int argc, char** argv) {
   const Table table = ReadTable(argv[3]);
   const std::string objectsFile = argv[4];
 
+  std::set<std::string> elsewhere;  // by absolute path
+  if (argc == 7) {
+    std::ifstream in(argv[6]);
+    for (std::string line; std::getline(in, line);) elsewhere.insert(fs::path(line).lexically_normal().string());
+  }
   std::vector<Object> objects;
   std::unordered_map<std::string, size_t> objectIndex;  // by absolute path
   {
@@ -196,6 +244,7 @@ int main(int argc, char** argv) {
       if (o.ninjaPath.empty()) o.ninjaPath = line;
       o.source = SourceOf(o.ninjaPath);
       o.folder = table.FolderOf(o.source);
+      o.reported = elsewhere.count(fs::path(line).lexically_normal().string()) == 0;
       objectIndex.emplace(fs::path(line).lexically_normal().string(), objects.size());
       objects.push_back(std::move(o));
     }
@@ -210,7 +259,11 @@ int main(int argc, char** argv) {
     const auto it = libraryFolder.find(library(o));
     if (!fs::exists(sourceDir / o.source) && it != libraryFolder.end()) o.folder = it->second;
   }
+  // Each wrong use once, with the page and section stating the rule.
   std::set<std::string> wrong;
+  const auto report = [&](const Object& o, const std::string& what, const char* section) {
+    if (o.reported) wrong.insert(o.source + ": " + what + " (see docs/architecture.md, " + section + ")");
+  };
 
   // What the compiler opened.
   const auto deps = ReadDepsLog(buildDir / ".ninja_deps");
@@ -231,13 +284,16 @@ int main(int argc, char** argv) {
   for (const Object& o : objects) {
     const auto it = deps.find(o.ninjaPath);
     if (it == deps.end()) {
-      wrong.insert(o.source + ": no record of the files its compile opened (build with Ninja)");
+      report(o, "no record of the files its compile opened (build with Ninja)", "Layers");
       continue;
     }
     for (const std::string& file : it->second) {
       const auto& [rel, to] = ourFile(file);
-      if (!rel.empty() && !table.Allows(o.folder, to)) {
-        wrong.insert(o.source + ": the compiler opened " + rel + ": " + o.folder + " may not use " + to);
+      if (rel.empty()) continue;
+      if (!table.Allows(o.folder, to)) {
+        report(o, "the compiler opened " + rel + ": " + o.folder + " may not use " + to, "Layers");
+      } else if (to == table.surfaceFolder && table.BehindSurface(o.folder) && table.surface.count(rel) == 0) {
+        report(o, "the compiler opened " + rel + ": " + o.folder + " may use only " + SurfaceText(table), "Layers");
       }
     }
   }
@@ -307,30 +363,34 @@ int main(int argc, char** argv) {
     std::cerr << "check_layering: " << command << " failed\n";
     return 2;
   }
-  std::set<std::string> fileLayerFolders;
-  for (const std::string& source : table.fileLayer) fileLayerFolders.insert(table.FolderOf(source));
   for (size_t i = 0; i < objects.size(); ++i) {
     const Object& o = objects[i];
-    const bool aboveFileLayer = fileLayerFolders.count(o.folder) != 0 && table.fileLayer.count(o.source) == 0;
+    const bool aboveFileLayer = table.fileFree.count(o.folder) == 0 && table.fileLayer.count(o.source) == 0;
     for (const std::string& name : undefined[i]) {
       const auto by = defined.find(name);
       if (by == defined.end() && aboveFileLayer) {
         std::string shown = Demangled(name);
         if (!table.FileAllowed(shown)) {
           if (const size_t args = shown.find('('); args != std::string::npos) shown.resize(args);
-          wrong.insert(o.source + ": uses " + shown + " of the system: " + o.folder +
-                       " may not use it above the file layer");
+          report(o, "uses " + shown + " of the system: " + o.folder + " may not use it above the file layer",
+                 "The file layer");
         }
       }
-      if (by == defined.end() || (by->second.folders & allowed[i]) != 0) continue;
+      if (by == defined.end()) continue;
       const Object& definer = objects[by->second.first];
-      wrong.insert(o.source + ": uses " + Demangled(name) + " of " + definer.source + ": " + o.folder +
-                   " may not use " + definer.folder);
+      if ((by->second.folders & allowed[i]) == 0) {
+        report(o, "uses " + Demangled(name) + " of " + definer.source + ": " + o.folder + " may not use " + definer.folder,
+               "Layers");
+      } else if (definer.folder == table.surfaceFolder && table.BehindSurface(o.folder) &&
+                 !Matches(table.surfaceSymbols, Demangled(name))) {
+        report(o, "uses " + Demangled(name) + " of " + definer.source + ": " + o.folder + " may use only " +
+                      SurfaceText(table), "Layers");
+      }
     }
   }
 
   if (wrong.empty()) return 0;
-  std::cerr << "Uses against the layering (see docs/architecture.md, Layers):\n";
+  std::cerr << "Uses against the layering:\n";
   for (const std::string& w : wrong) std::cerr << "  " << w << "\n";
   return 1;
 }

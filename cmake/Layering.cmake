@@ -36,25 +36,73 @@ set(uses_shell ${uses_exchange} exchange)
 set(uses_tests ${STOVREL_FOLDERS})
 set(uses_bench ${STOVREL_FOLDERS})
 
-# The engine's file layer: of its folder, only these sources reach the file system;
-# every layer above reads, maps and stats through File. An object of the folder outside
-# the layer may take from outside the tree (the system, the C and C++ libraries) only
-# what matches a pattern below (demangled; a trailing * matches any rest), so that a new
-# way to a file (a system call, stdio, a file stream, std::filesystem, Qt) fails the
-# build however it is spelled.
-set(STOVREL_FILE_LAYER platform/xbase/File.cpp platform/xbase/MappedRegion.cpp platform/xbase/Mounts.cpp)
+# The engine's call surface: the folders that use the engine open of it only these
+# headers (and what they include) and use only the symbols they declare; the engine's
+# own tests and benchmarks reach its internals.
+set(STOVREL_ENGINE_SURFACE platform/xbase/Engine.h)
+set(STOVREL_ENGINE_SURFACE_SYMBOLS "d4*" "f4*" "code4*" "hold4*" "date4format*" "u4*" "xb::repairHook*")
+set(STOVREL_ENGINE_INSIDE tests bench)
+
+# The file layer: only these sources reach the file system, each folder's for the reason
+# given; every other source reads, writes, maps and stats files through them. An object
+# of another source may take from outside the tree (the system, the C and C++ libraries,
+# Qt) only what matches a pattern of STOVREL_FILE_LAYER_ALLOWED (demangled; a trailing *
+# matches any rest) and none of STOVREL_FILE_LAYER_REFUSED, so that a new way to a file
+# (a system call, stdio, a file stream, std::filesystem, Qt's files) fails the build
+# however it is spelled. The tests and the benchmarks make their own files.
+set(STOVREL_FILE_LAYER
+  # The CPUs the process may keep busy: its cgroup's quota, read from /proc and /sys.
+  platform/runtime/Parallel.cpp
+  # The engine's tables: read, mapped and stat'ed through File; the mounts they are on.
+  platform/xbase/File.cpp platform/xbase/MappedRegion.cpp platform/xbase/Mounts.cpp
+  # The settings registry, kept in files of its folder under a lock.
+  platform/registry/HiveStore.cpp
+  # The file dialogs (a chosen folder is one), the shipped icons and help pages, printing
+  # to a file, the programs the shell starts; the printing fake's recorded files.
+  platform/ui/FileDialogs.cpp platform/ui/DialogLook.cpp platform/ui/HelpViewer.cpp platform/ui/Printers.cpp
+  platform/ui/Shell.cpp platform/ui/testing/TestPrinting.cpp
+  # The grid's large arrays: anonymous memory maps, no file.
+  platform/controls/GridMemory.cpp
+  # In-process servers: their libraries are loaded by path.
+  platform/com/Loader.cpp
+  # QvPages: pictures and help pages the user names.
+  proppages/Dib.cpp proppages/PictureRef.cpp proppages/PngStrip.cpp proppages/PageHelp.cpp
+  # The program's file services (copies, folders, free space), CSV files, grid export,
+  # printing to PDF, the folder chooser.
+  services/clsSystem_files.cpp services/CsvFile.cpp services/clsSystem_grid.cpp services/clsSystem_print.cpp
+  services/frmDirSel.cpp
+  # A database's folder: the templates and the sample database it starts from, the
+  # copies and backups of opening, upgrading and maintenance.
+  database/Templates.cpp database/SampleDatabase.cpp database/clsDB_open.cpp database/clsDB_maint.cpp
+  database/clsDB_upgrade.cpp database/clsDB_upgrade_copy.cpp
+  # CSV import and export.
+  exchange/ProductCsv.cpp exchange/clsExportProducts.cpp
+  # The start-up's lock file and settings folder; the tips shipped beside the program.
+  shell/mdlSystem.cpp shell/frmTip.cpp)
+set(STOVREL_FILE_FREE tests bench)
 set(STOVREL_FILE_LAYER_ALLOWED
   # The language's run time: exceptions and unwinding, new and delete, type information.
   "_Unwind_*" "__cxa_*" "__gxx_personality_v0" "operator new*" "operator delete*"
   "typeinfo for *" "typeinfo name for *" "vtable for *" "std::terminate*"
   # The sanitizers' hooks in their builds.
   "__asan_*" "__ubsan_*" "__tsan_*" "__lsan_*" "__sanitizer_*"
-  # The C library on memory, text and numbers, the clock and sleeping, and errno; the
-  # stack guard. snprintf writes to memory; none of them names a file.
+  # The C library on memory, text and numbers, the clock and sleeping, the process's ids
+  # and CPUs, long jumps, and errno; the stack guard. snprintf writes to memory; none of
+  # them names a file.
   memchr memcmp memcpy memmove memset strcmp strncmp strlen strnlen strchr strrchr strtod strtol
-  strtoll strtoul strtoull strerror snprintf isalnum isalpha isdigit isspace isxdigit toupper
-  tolower pow round trunc floor ceil fmod ldexp frexp time localtime_r gmtime_r clock_gettime
-  nanosleep sched_yield __errno_location __libc_single_threaded __stack_chk_fail
+  strtoll strtoul strtoull strerror snprintf vsnprintf isalnum isalpha isdigit isspace isxdigit
+  toupper tolower pow round lround llround nearbyint trunc floor ceil fmod ldexp frexp fegetround
+  fesetround malloc realloc free mallopt malloc_trim time localtime_r gmtime_r clock_gettime
+  nanosleep sched_yield getpid getuid geteuid sched_getaffinity __sched_cpucount _setjmp longjmp
+  __errno_location __libc_single_threaded __stack_chk_fail
+  # What the compiler and the linker call or name: 128-bit arithmetic, thread-local and
+  # position-independent data, the shared object's handle, casts.
+  __divti3 __modti3 __udivti3 __umodti3 __divmodti4 __udivmodti4 __multi3 __floattidf __floatuntidf __fixdfti
+  __fixunsdfti __tls_get_addr _GLOBAL_OFFSET_TABLE_ __dso_handle __dynamic_cast
+  # The standard streams (no file can be opened outside the layer to write to instead).
+  printf fprintf fwrite fputs puts putchar stdout stderr
+  # PNG coding over memory (the caller's read and write functions), the X protocol.
+  "png_*" "xcb_*"
   # The threads' locks and waits.
   "pthread_*"
   # The C++ library's containers, strings, number texts, errors, hashes, clocks and threads (its file
@@ -67,18 +115,38 @@ set(STOVREL_FILE_LAYER_ALLOWED
   "std::chrono::*" "std::thread::*" "std::this_thread::*" "std::mutex::*" "std::condition_variable::*"
   "std::__once_callable" "std::__once_call" "std::__exception_ptr::*" "std::rethrow_exception*"
   "std::current_exception*" "std::type_info::*" "std::__shared_count*" "std::_Sp_make_shared_tag*"
-  "std::random_device::*" "std::to_chars*" "std::from_chars*")
+  "std::random_device::*" "std::to_chars*" "std::from_chars*" std::nothrow
+  # Qt, but for its files (STOVREL_FILE_LAYER_REFUSED).
+  "Q*" "q*" "non-virtual thunk to Q*" "operator<<(Q*" "operator>>(Q*")
+# Qt's ways to a file: its file classes, and the calls that read or write a named file;
+# of those classes, what only handles names of files is allowed.
+list(APPEND STOVREL_FILE_LAYER_ALLOWED
+  "QDir::toNativeSeparators*" "QDir::fromNativeSeparators*" "QDir::cleanPath*" "QDir::isRelativePath*"
+  "QDir::isAbsolutePath*" "QDir::homePath*" "QDir::tempPath*" "QDir::separator*"
+  "QFileInfo::QFileInfo(QString const&)" "QFileInfo::~QFileInfo*" "QFileInfo::fileName*" "QFileInfo::baseName*"
+  "QFileInfo::completeBaseName*" "QFileInfo::suffix*" "QFileInfo::completeSuffix*" "QFileInfo::path()*"
+  "QFileInfo::filePath*" "QFileInfo::absolutePath*" "QFileInfo::absoluteFilePath*" "QFileInfo::isRelative*"
+  "QFileInfo::isAbsolute*")
+set(STOVREL_FILE_LAYER_REFUSED
+  "QFile::*" "QFileDevice::*" "QFileInfo::*" "QDir::*" "QDirIterator::*" "QSaveFile::*" "QTemporaryFile::*"
+  "QTemporaryDir::*" "QLockFile::*" "QStorageInfo::*" "QFileSystemWatcher::*" "QSettings::*"
+  "QImage::QImage(QString const&*" "QImage::load(QString const&*" "QImage::save(QString const&*"
+  "QPixmap::QPixmap(QString const&*" "QPixmap::load(QString const&*" "QPixmap::save(QString const&*"
+  "QIcon::QIcon(QString const&*" "QImageReader::QImageReader(QString const&*" "QImageReader::setFileName*"
+  "QImageWriter::QImageWriter(QString const&*" "QImageWriter::setFileName*" "QPdfWriter::QPdfWriter(QString const&*"
+  "QPrinter::setOutputFileName*" "QTextDocumentWriter::*" "QLibrary::*" "QPluginLoader::*")
 
 # stovrel_layering_check(NAME <name> CHECKER <program or target> TARGETS <target> ...
-#                        [STAMP <variable>])
+#                        [STAMP <variable>] [BESIDE <name>])
 # A target layering_<name> of the default build that fails when an object of the targets
 # opened a header, or uses a symbol of another of their objects, of a folder its own may
-# not use, or when an object of the file layer's folder outside that layer takes from
-# outside the tree what the file layer's list does not allow. It runs again whenever an
-# object changes. STAMP names a variable set to the file it makes when all is well (a
-# link may wait for it).
+# not use or past the engine's call surface, or when an object outside the file layer
+# takes from outside the tree what the file layer's lists do not allow. It runs again
+# whenever an object changes. STAMP names a variable set to the file it makes when all
+# is well (a link may wait for it). BESIDE names another check of the default build
+# whose objects this one leaves to it to report, so that each wrong use is printed once.
 function(stovrel_layering_check)
-  cmake_parse_arguments(ARG "" "NAME;CHECKER;STAMP" "TARGETS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;CHECKER;STAMP;BESIDE" "TARGETS" ${ARGN})
   if(NOT CMAKE_GENERATOR MATCHES "Ninja")
     message(FATAL_ERROR "The layering check reads Ninja's dependency log: configure with -G Ninja")
   endif()
@@ -89,9 +157,18 @@ function(stovrel_layering_check)
     string(APPEND table "${folder} ${uses}\n")
   endforeach()
   string(JOIN " " layer ${STOVREL_FILE_LAYER})
-  string(APPEND table "!file-layer ${layer}\n")
+  string(JOIN " " free ${STOVREL_FILE_FREE})
+  string(JOIN " " surface ${STOVREL_ENGINE_SURFACE})
+  string(JOIN " " inside ${STOVREL_ENGINE_INSIDE})
+  string(APPEND table "!file-layer ${layer}\n!file-free ${free}\n!surface ${surface}\n!inside ${inside}\n")
   foreach(pattern IN LISTS STOVREL_FILE_LAYER_ALLOWED)
     string(APPEND table "!file-allowed ${pattern}\n")
+  endforeach()
+  foreach(pattern IN LISTS STOVREL_FILE_LAYER_REFUSED)
+    string(APPEND table "!file-refused ${pattern}\n")
+  endforeach()
+  foreach(pattern IN LISTS STOVREL_ENGINE_SURFACE_SYMBOLS)
+    string(APPEND table "!surface-symbol ${pattern}\n")
   endforeach()
   file(GENERATE OUTPUT ${dir}/${ARG_NAME}-table.txt CONTENT "${table}")
   set(objects "")
@@ -102,12 +179,16 @@ function(stovrel_layering_check)
   endforeach()
   file(GENERATE OUTPUT ${dir}/${ARG_NAME}-objects.txt CONTENT "${objects}")
   set(stamp ${dir}/${ARG_NAME}.stamp)
+  set(beside "")
+  if(ARG_BESIDE)
+    set(beside ${dir}/${ARG_BESIDE}-objects.txt)
+  endif()
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${ARG_CHECKER} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${dir}/${ARG_NAME}-table.txt ${dir}/${ARG_NAME}-objects.txt
-      ${CMAKE_NM}
+      ${CMAKE_NM} ${beside}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-    DEPENDS ${ARG_CHECKER} ${depends} ${dir}/${ARG_NAME}-table.txt ${dir}/${ARG_NAME}-objects.txt
+    DEPENDS ${ARG_CHECKER} ${depends} ${dir}/${ARG_NAME}-table.txt ${dir}/${ARG_NAME}-objects.txt ${beside}
     COMMENT "Checking the objects of ${ARG_NAME} against the layering"
     VERBATIM)
   add_custom_target(layering_${ARG_NAME} ALL DEPENDS ${stamp})

@@ -1,6 +1,9 @@
 # The layering check on its probes (fixtures/layering): the build fails naming each use
-# against the layering, and only those. Run as:
+# against the layering once, with the section of docs/architecture.md that states its
+# rule, and only those. Run as:
 #   cmake -DSOURCE_DIR=<tree> -DBUILD_DIR=<scratch> -DCHECKER=<check_layering> -P LayeringProbes.cmake
+
+cmake_policy(VERSION 3.25)
 
 set(expected
   # An angled include, and a path relative to the including file.
@@ -27,6 +30,15 @@ set(expected
   "platform/xbase/Scan.cpp: uses fclose of the system: platform/xbase may not use it above the file layer"
   "platform/xbase/Scan.cpp: uses openat of the system: platform/xbase may not use it above the file layer"
   "platform/xbase/Scan.cpp: uses std::filesystem::status of the system: platform/xbase may not use it above the file layer"
+  # In every folder, windows and store included, but in the file layer's own sources
+  # (exchange/ProductCsv.cpp) and the tests.
+  "inventory/frmPeekStdio.cpp: uses fopen of the system: inventory may not use it above the file layer"
+  "reports/PeekStream.cpp: uses std::basic_ifstream<char, std::char_traits<char> >::basic_ifstream of the system: reports may not use it above the file layer"
+  "exchange/PeekQt.cpp: uses QFile::exists of the system: exchange may not use it above the file layer"
+  "database/store/Sizes.cpp: uses stat of the system: database/store may not use it above the file layer"
+  # The engine past its call surface: a header of its internals, a call it does not offer.
+  "database/store/Internals.cpp: the compiler opened platform/xbase/EngineState.h: database/store may use only platform/xbase/Engine.h of platform/xbase"
+  "database/store/Notes.cpp: uses xb::engine::WriteNote(DATA4*) of platform/xbase/EngineNote.cpp: database/store may use only platform/xbase/Engine.h of platform/xbase"
   # Folders outside the program's, and the tests.
   "services/Frame.cpp: the compiler opened platform/com/Types.h: services may not use platform/com"
   "proppages/Page.cpp: the compiler opened services/clsSystem.h: proppages may not use services"
@@ -46,7 +58,8 @@ execute_process(
 if(NOT configured EQUAL 0)
   message(FATAL_ERROR "The probes did not configure:\n${output}")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR}
+# Every check runs, however many fail.
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} -- -k 0
   RESULT_VARIABLE built OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(built EQUAL 0)
   message(FATAL_ERROR "The probes built: the check let them all pass\n${output}")
@@ -54,10 +67,23 @@ endif()
 
 string(REPLACE ";" "," output "${output}")
 string(REPLACE "\n" ";" lines "${output}")
+file(READ ${SOURCE_DIR}/docs/architecture.md page)
 set(reported)
+set(twice)
+set(unstated)
 foreach(line IN LISTS lines)
-  if(line MATCHES "^  ([^ ].*: (the compiler opened|uses) .* may not use .*)$")
-    list(APPEND reported "${CMAKE_MATCH_1}")
+  if(line MATCHES "^  ([^ ].*: (the compiler opened|uses) .* may (not use|use only) .*) \\(see docs/architecture\\.md, ([^)]+)\\)$")
+    set(use "${CMAKE_MATCH_1}")
+    string(FIND "${page}" "\n## ${CMAKE_MATCH_4}\n" section)
+    if(section EQUAL -1)
+      list(APPEND unstated "${line}")
+    endif()
+    if(use IN_LIST reported)
+      list(APPEND twice "${use}")
+    endif()
+    list(APPEND reported "${use}")
+  elseif(line MATCHES "^  [^ ].*: .* use ")
+    list(APPEND unstated "${line}")
   endif()
 endforeach()
 set(missing ${expected})
@@ -65,8 +91,10 @@ list(REMOVE_ITEM missing ${reported})
 set(unexpected ${reported})
 list(REMOVE_ITEM unexpected ${expected})
 file(REMOVE_RECURSE ${BUILD_DIR})
-if(missing OR unexpected)
-  list(JOIN missing "\n  " missing)
-  list(JOIN unexpected "\n  " unexpected)
-  message(FATAL_ERROR "Not reported:\n  ${missing}\nReported wrongly:\n  ${unexpected}\nBuild output:\n${output}")
+if(missing OR unexpected OR twice OR unstated)
+  foreach(list missing unexpected twice unstated)
+    list(JOIN ${list} "\n  " ${list})
+  endforeach()
+  message(FATAL_ERROR "Not reported:\n  ${missing}\nReported wrongly:\n  ${unexpected}\nReported more than once:\n  ${twice}\n"
+    "Not pointing to a section of docs/architecture.md:\n  ${unstated}\nBuild output:\n${output}")
 endif()

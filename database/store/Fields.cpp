@@ -9,9 +9,7 @@
 #include "database/store/Session.h"
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Error.h"
-#include "platform/xbase/Bytes.h"
 #include "platform/xbase/Engine.h"
-#include "platform/xbase/Number.h"
 
 namespace store {
 
@@ -62,7 +60,7 @@ namespace {
 // Do a memo field's bytes `ref` name a block?
 bool NamesBlock(FIELD4* f, const char* ref) {
   const int n = f4len_v(f);
-  for (int i = static_cast<int>(xb::LeadingSpaces(ref, static_cast<size_t>(n))); i < n; ++i)
+  for (int i = static_cast<int>(u4leadingSpaces(ref, static_cast<unsigned>(n))); i < n; ++i)
     if (ref[i] != ' ' && ref[i] != '\0' && ref[i] != '0') return true;
   return false;
 }
@@ -85,7 +83,7 @@ namespace {
 // at most four decimals and fifteen digits, which the double it reads as gives back
 // exactly. Nothing for any other text.
 std::optional<int64_t> PlainScaled(const char* p, int n) {
-  int i = static_cast<int>(xb::LeadingSpaces(p, static_cast<size_t>(n)));
+  int i = static_cast<int>(u4leadingSpaces(p, static_cast<unsigned>(n)));
   const bool negative = i < n && p[i] == '-';
   if (negative) ++i;
   int64_t v = 0;
@@ -111,14 +109,13 @@ std::optional<int64_t> PlainScaled(const char* p, int n) {
   return negative ? -v : v;
 }
 
-// PlainScaled of the field's text p, a decimal comma (xb::DecimalCommaAt) read as its point.
+// PlainScaled of the field's text p, a decimal comma (f4decimalComma) read as its point.
 std::optional<int64_t> FieldScaled(FIELD4* f, const char* p) {
   const int n = f4len_v(f);
   if (p == nullptr || n <= 0) return std::nullopt;
-  if (const size_t at = xb::DecimalCommaAt(p, static_cast<size_t>(n), static_cast<unsigned>(f4decimals(f)));
-      at != xb::kNoDecimalComma) {
+  if (const long at = f4decimalComma(f, p); at >= 0) {
     std::string text(p, static_cast<size_t>(n));
-    text[at] = '.';
+    text[static_cast<size_t>(at)] = '.';
     return PlainScaled(text.data(), n);
   }
   return PlainScaled(p, n);
@@ -154,7 +151,7 @@ bool NumberReadableIn(FIELD4* f, const char* record) {
   const char* p = f4ptrIn(f, record);
   const size_t n = static_cast<size_t>(std::max(f4len_v(f), 0));
   if (p == nullptr) return true;
-  const size_t comma = xb::DecimalCommaAt(p, n, static_cast<unsigned>(f4decimals(f)));
+  const long comma = f4decimalComma(f, p);
   const auto blank = [&](size_t i) { return p[i] == ' ' || p[i] == '\0'; };
   const auto digits = [&](size_t& i) {
     const size_t from = i;
@@ -166,7 +163,7 @@ bool NumberReadableIn(FIELD4* f, const char* record) {
   if (i == n) return true;
   if (p[i] == '-' || p[i] == '+') ++i;
   bool any = digits(i);
-  if (i < n && (p[i] == '.' || i == comma)) {
+  if (i < n && (p[i] == '.' || static_cast<long>(i) == comma)) {
     ++i;
     any = digits(i) || any;
   }

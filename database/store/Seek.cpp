@@ -2,14 +2,13 @@
 
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Error.h"
-#include "platform/xbase/Bytes.h"
 #include "platform/xbase/Engine.h"
 
 namespace store {
 
 QString Upper(const QString& text) {
   std::string bytes = rt::ToCp1252(text);
-  for (char& c : bytes) c = xb::Upper1252(c);
+  u4upper(bytes.data(), static_cast<unsigned>(bytes.size()));
   return rt::FromCp1252(bytes);
 }
 

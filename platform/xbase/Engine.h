@@ -211,6 +211,10 @@ int f4memoIn(FIELD4* f, const char* record, std::string* out);
 char* f4ptr(FIELD4* f);            // the field's bytes in the record buffer
 int f4len_v(FIELD4* f);
 int f4decimals(FIELD4* f);  // the decimals of a number field; 0 for other fields
+// Where the field's bytes (f4ptr's, or f4ptrIn's of a record) hold a comma in a number
+// field's decimal point's place, as a writer formatting in a locale with a decimal comma
+// left it ("  -12,3400"): its offset; -1 for every other text and field.
+long f4decimalComma(FIELD4* f, const char* bytes);
 const char* f4name(FIELD4* f);
 
 // Utilities.
@@ -220,6 +224,10 @@ int date4format(const char* date, char* result, const char* picture);
 // Copies at most size - 1 characters and a NUL; the number copied.
 int u4ncpy(char* dest, const char* src, unsigned size);
 void u4memCpy(void* dest, const void* src, unsigned len);
+// The code page 1252 upper case of the len bytes at text, in place, as keys fold it.
+void u4upper(char* text, unsigned len);
+// The spaces the len bytes at text start with.
+unsigned u4leadingSpaces(const char* text, unsigned len);
 
 namespace xb {
 // Called with a table's path and what was done when the engine finished or undid an

@@ -334,3 +334,17 @@ int u4ncpy(char* dest, const char* src, unsigned size) {
 void u4memCpy(void* dest, const void* src, unsigned len) {
   if (dest && src && len > 0) std::memmove(dest, src, len);
 }
+
+long f4decimalComma(FIELD4* f, const char* bytes) {
+  if (!f || !bytes) return -1;
+  const size_t at = xb::DecimalCommaAt(bytes, f->def->len, static_cast<unsigned>(f4decimals(f)));
+  return at == xb::kNoDecimalComma ? -1 : static_cast<long>(at);
+}
+
+void u4upper(char* text, unsigned len) {
+  for (unsigned i = 0; text && i < len; ++i) text[i] = xb::Upper1252(text[i]);
+}
+
+unsigned u4leadingSpaces(const char* text, unsigned len) {
+  return text ? static_cast<unsigned>(xb::LeadingSpaces(text, len)) : 0;
+}

@@ -2,10 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLocale>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 
@@ -18,6 +18,7 @@
 #include "platform/controls/GridControl.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/testing/TestPrinting.h"
+#include "tests/database/ProcessTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 namespace ctl {
@@ -132,11 +133,18 @@ struct PdfWord {
   double height;
 };
 
+// pdftotext is started by fork and exec, not QProcess: QProcess starts its child sharing
+// this process's memory (clone with CLONE_VM), where ThreadSanitizer's clone interceptor
+// takes the child for a fork and resets this process's record of its threads.
 std::vector<PdfWord> PdfWords(const QString& pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-  EXPECT_TRUE(p.waitForFinished(60000)) << "pdftotext (poppler-utils) runs";
-  const QString out = QString::fromUtf8(p.readAllStandardOutput());
+  const std::string file = pdf.toStdString();
+  proctest::Child tool([&](int, int out) {
+    dup2(out, STDOUT_FILENO);
+    execlp("pdftotext", "pdftotext", "-bbox", file.c_str(), "-", static_cast<char*>(nullptr));
+    return 127;
+  });
+  const QString out = QString::fromStdString(tool.ReceiveAll());
+  EXPECT_EQ(tool.Finish(), 0) << "pdftotext (poppler-utils) runs";
   static const QRegularExpression tag(QStringLiteral(
       R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
   std::vector<PdfWord> words;

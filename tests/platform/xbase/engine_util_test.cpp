@@ -50,6 +50,50 @@ TEST(U4ncpy, CopiesAtMostSizeLessOneAndTerminates) {
   EXPECT_EQ(std::string(mem, 4), "abyz");
 }
 
+TEST(U4Text, UpperCaseAndLeadingSpacesOfByteRuns) {
+  struct Case {
+    std::string bytes, upper;
+    unsigned spaces;
+  } cases[] = {
+      {"abc xyz", "ABC XYZ", 0},
+      {"\xE0\xE9\xF7\xFE\xFF", "\xC0\xC9\xF7\xDE\x9F", 0},  // the division sign stays
+      {"   \x9A\x9C", "   \x8A\x8C", 3},                       // caron and ligature
+      {std::string(8, ' ') + "1", std::string(8, ' ') + "1", 8},    // a whole word of spaces
+      {std::string(19, ' ') + "x", std::string(19, ' ') + "X", 19},
+      {std::string(16, ' '), std::string(16, ' '), 16},
+      {"", "", 0},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.bytes;
+    u4upper(text.data(), static_cast<unsigned>(text.size()));
+    EXPECT_EQ(text, c.upper) << c.bytes;
+    EXPECT_EQ(u4leadingSpaces(c.bytes.data(), static_cast<unsigned>(c.bytes.size())), c.spaces) << c.bytes;
+  }
+}
+
+TEST(F4decimalComma, OnlyACommaInTheDecimalPointsPlaceOfANumberField) {
+  xbtest::Engine engine;
+  const std::string path = xbtest::NewDir() + "/commas.dbf";
+  const FIELD4INFO fields[] = {{"AMOUNT", 'N', 10, 4}, {"COUNT", 'N', 6, 0}, {"NAME", 'C', 10, 0}, {nullptr, 0, 0, 0}};
+  const TAG4INFO tags[] = {{nullptr, nullptr, nullptr, 0, 0}};
+  DATA4* d = d4create(engine, path.c_str(), fields, tags);
+  ASSERT_NE(d, nullptr);
+  struct Case {
+    const char* field;
+    const char* bytes;
+    long at;
+  } cases[] = {
+      {"AMOUNT", "  -12,3400", 5}, {"AMOUNT", "  -12.3400", -1}, {"AMOUNT", " 1,234.50 ", -1},
+      {"AMOUNT", "    0,1234", 5}, {"COUNT", " 1,234", -1},      {"NAME", "    0,1234", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(f4decimalComma(d4field(d, c.field), c.bytes), c.at) << c.field << " '" << c.bytes << "'";
+  }
+  EXPECT_EQ(f4decimalComma(nullptr, "  -12,3400"), -1);
+  EXPECT_EQ(f4decimalComma(d4field(d, "AMOUNT"), nullptr), -1);
+  d4close(d);
+}
+
 TEST(EngineSettings, EachSettingReturnsThePreviousValue) {
   CODE4* c = d4init_v();
   ASSERT_NE(c, nullptr);
