@@ -3,7 +3,8 @@
 // magic zeroed after its last (the file is emptied at close). A single append's is left
 // (its record tells it finished), to spare every append a write. A writer stopped in
 // between leaves it; the next writer of the table (of this engine, also after another
-// program wrote meanwhile) finishes or undoes what it names.
+// program wrote meanwhile) finishes or undoes what it names, through FinishCutWrites:
+// the one door to every repair of what a cut write left (at the end of this file).
 //
 // Nothing here is synced: a killed process leaves its writes in the system's cache,
 // where every later reader finds them in the order they were made, and the table's
@@ -139,21 +140,6 @@ bool ReadNote(DATA4* d, Note* note) {
 
 int IndexFailure(DATA4* d, const Status& s) { return d->Fail(s, s.code() == Code::kIo ? e4write : e4index); }
 
-// Entry (tag, key) of record n.
-using Entry = std::pair<size_t, std::string>;
-
-// The entries a record's bytes give, under both delete marks (FOR clauses may depend on it).
-void EntriesOf(DATA4* d, const std::string& bytes, std::set<Entry>* out) {
-  if (bytes.empty()) return;
-  std::string rec = bytes, key;
-  for (const char mark : {' ', '*'}) {
-    rec[0] = mark;
-    for (auto& t : d->tags) {
-      if (t->KeyOf(rec.data(), &key)) out->emplace(t->index, key);
-    }
-  }
-}
-
 bool HasEntry(DATA4* d, const Entry& e, uint32_t n) {
   auto c = d->index->NewCursor(e.first);
   return c->SeekEntry(e.second, n) && c->RecNo() == n && c->Key() == e.second;
@@ -286,6 +272,17 @@ int FinishNote(DATA4* d, std::vector<uint8_t>* bytes) {
 }
 
 }  // namespace
+
+void EntriesOf(DATA4* d, const std::string& bytes, std::set<Entry>* out) {
+  if (bytes.empty()) return;
+  std::string rec = bytes, key;
+  for (const char mark : {' ', '*'}) {
+    rec[0] = mark;
+    for (auto& t : d->tags) {
+      if (t->KeyOf(rec.data(), &key)) out->emplace(t->index, key);
+    }
+  }
+}
 
 int WriteNote(DATA4* d, uint32_t count, const std::vector<NoteRecord>& records) {
   std::vector<uint8_t>& bytes = d->noteBytes;

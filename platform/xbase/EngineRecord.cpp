@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,20 +206,14 @@ int RemoveKeys(DATA4* d, const std::vector<KeyOp>& removals, uint32_t n) {
   return r;
 }
 
-// Removes the keys a record marked deleted beyond the count may have (an append or
-// batch cut short; its bytes tell which, entries that are not there are no fault): of
-// both marks, as FOR clauses may depend on it.
+// Removes the entries a record marked deleted beyond the count may have (an append or
+// batch cut short; its bytes tell which, entries that are not there are no fault).
 int DropLeftoverKeys(DATA4* d, uint32_t n, const char* bytes) {
-  char* rec = d->scratch.data();
-  std::memcpy(rec, bytes, d->table->recordLen());
-  std::string key;
-  for (const char mark : {' ', '*'}) {
-    rec[0] = mark;
-    for (auto& t : d->tags) {
-      if (!t->KeyOf(rec, &key)) continue;
-      const Status s = d->index->Remove(t->index, key, n);
-      if (!s.ok() && s.code() != Code::kNotFound) return d->Fail(e4index);
-    }
+  std::set<Entry> entries;
+  EntriesOf(d, std::string(bytes, d->table->recordLen()), &entries);
+  for (const auto& [tag, key] : entries) {
+    const Status s = d->index->Remove(tag, key, n);
+    if (!s.ok() && s.code() != Code::kNotFound) return d->Fail(e4index);
   }
   return 0;
 }
@@ -379,7 +374,7 @@ int StoreAppend(DATA4* d, uint32_t* n) {
   if (!d->appendHeld || !d->countCurrent) {
     s = d->table->RefreshCount();
     // Records beyond the count are an interrupted append (one record) or batch (all
-    // marked deleted), taken over here; others are damage, never written over.
+    // marked deleted), taken over by the door; others are damage, never written over.
     if (s.ok()) s = d->table->CheckBeyondCount();
     if (!s.ok()) return d->Fail(s, ErrorOf(s, e4read));
   }

@@ -156,6 +156,11 @@ struct NoteRecord {
   uint32_t recno = 0;
   std::string old, now;
 };
+// An entry of a tag: the tag's index and a key.
+using Entry = std::pair<size_t, std::string>;
+// The entries a record's bytes give (none for empty bytes), under both delete marks:
+// FOR clauses may depend on it.
+void EntriesOf(DATA4* d, const std::string& bytes, std::set<Entry>* out);
 // Writes the recovery note of the operation about to begin (under the exclusive index
 // lock): the table's count before it and the records it changes. 0 or an error code.
 int WriteNote(DATA4* d, uint32_t count, const std::vector<NoteRecord>& records);
