@@ -52,8 +52,8 @@ constexpr uint64_t kFileCounter = 8;  // the index file's change counter, big-en
 //   "lost"                   a copy over it was cut short and its source is gone
 //   "stale"                  a copy cut short was finished: the index is whole, but the
 //                            table may have changed since it was built (another program
-//                            may have written in between); a read-write open builds
-//                            every tag anew from the records (RebuildIfStale)
+//                            may have written in between); a read-write open (or its
+//                            first write) builds every tag anew (FinishCutWrites)
 // Its changes are written whole or not at all (a synced file renamed over it).
 constexpr char kHolding[] = "hold";
 constexpr char kCopying[] = "copy";
@@ -288,17 +288,14 @@ int xb::engine::FinishCutRebuild(CODE4* c, const std::string& dbfPath, bool* mar
                  e4index);
 }
 
-void xb::engine::RebuildIfStale(DATA4* d) {
-  if (d->readOnly || !d->index) return;
-  const std::string work = WorkPrefix(d->table->path()), marker = work + "mrk";
-  if (ReadMarker(work).state != kStale) return;
-  // As a note's repair; busy or failing, the marker stays for the next open, and the
-  // open stands.
-  WithLocksAtOnce(d, [&] {
-    if (!d->table->RefreshCount().ok() || RebuildTags(d, true) != 0) return;
-    xb::RemoveFile(marker);
-    if (xb::repairHook) xb::repairHook(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
-  });
+int xb::engine::RebuildIfStale(DATA4* d) {
+  const std::string work = WorkPrefix(d->table->path());
+  if (ReadMarker(work).state != kStale) return 0;
+  if (Status s = d->table->RefreshCount(); !s.ok()) return d->Fail(s, ErrorOf(s, e4read));
+  if (const int r = RebuildTags(d, true); r != 0) return r;
+  xb::RemoveFile(work + "mrk");
+  if (xb::repairHook) xb::repairHook(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
+  return 0;
 }
 
 int hold4replaceIndex(HOLD4* h, const char* builtPath) {

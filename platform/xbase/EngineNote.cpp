@@ -3,7 +3,8 @@
 // magic zeroed after its last (the file is emptied at close). A single append's is left
 // (its record tells it finished), to spare every append a write. A writer stopped in
 // between leaves it; the next writer of the table (of this engine, also after another
-// program wrote meanwhile) finishes or undoes what it names.
+// program wrote meanwhile) finishes or undoes what it names, through FinishCutWrites:
+// the one door to every repair of what a cut write left (at the end of this file).
 //
 // Nothing here is synced: a killed process leaves its writes in the system's cache,
 // where every later reader finds them in the order they were made, and the table's
@@ -21,6 +22,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/Bytes.h"
@@ -137,21 +139,6 @@ bool ReadNote(DATA4* d, Note* note) {
 }
 
 int IndexFailure(DATA4* d, const Status& s) { return d->Fail(s, s.code() == Code::kIo ? e4write : e4index); }
-
-// Entry (tag, key) of record n.
-using Entry = std::pair<size_t, std::string>;
-
-// The entries a record's bytes give, under both delete marks (FOR clauses may depend on it).
-void EntriesOf(DATA4* d, const std::string& bytes, std::set<Entry>* out) {
-  if (bytes.empty()) return;
-  std::string rec = bytes, key;
-  for (const char mark : {' ', '*'}) {
-    rec[0] = mark;
-    for (auto& t : d->tags) {
-      if (t->KeyOf(rec.data(), &key)) out->emplace(t->index, key);
-    }
-  }
-}
 
 bool HasEntry(DATA4* d, const Entry& e, uint32_t n) {
   auto c = d->index->NewCursor(e.first);
@@ -286,6 +273,17 @@ int FinishNote(DATA4* d, std::vector<uint8_t>* bytes) {
 
 }  // namespace
 
+void EntriesOf(DATA4* d, const std::string& bytes, std::set<Entry>* out) {
+  if (bytes.empty()) return;
+  std::string rec = bytes, key;
+  for (const char mark : {' ', '*'}) {
+    rec[0] = mark;
+    for (auto& t : d->tags) {
+      if (t->KeyOf(rec.data(), &key)) out->emplace(t->index, key);
+    }
+  }
+}
+
 int WriteNote(DATA4* d, uint32_t count, const std::vector<NoteRecord>& records) {
   std::vector<uint8_t>& bytes = d->noteBytes;
   const size_t len = d->table->recordLen();
@@ -325,43 +323,6 @@ void CloseNote(DATA4* d) {
   d->index->SetLockPolicy(d->code->policy());
 }
 
-int RepairFromNote(DATA4* d, bool look) {
-  if (!look || !d->index) return 0;
-  d->noteDue = false;
-  Note note;
-  if (!ReadNote(d, &note)) return 0;
-  if (Finished(d, note)) {
-    d->noteWritten = true;
-    ClearNote(d);
-    return 0;
-  }
-  if (const int r = Repair(d, note); r != 0) {
-    d->noteDue = true;
-    return r;
-  }
-  d->noteWritten = true;
-  ClearNote(d);
-  return 0;
-}
-
-void RepairAtOpen(DATA4* d) {
-  if (d->readOnly || !d->index) return;
-  // Something there that is not a file is set aside under the locks.
-  if (!xb::NamesNonFile(NotePath(d))) {
-    if (!OpenNote(d, false)) return;
-    uint8_t magic[sizeof kMagic];
-    const long long got = d->note->ReadSome(0, magic, sizeof magic);
-    if (got <= 0) return;
-    if (got < static_cast<long long>(sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
-      d->noteSpent = true;  // a note done with, emptied at close
-      return;
-    }
-  }
-  d->noteDue = true;
-  // A repair that fails now is tried again at the next write; the open stands.
-  WithLocksAtOnce(d, [d] { RepairFromNote(d, true); });
-}
-
 bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why) {
   // Named as the table's companion of its kind (T_reindex.mrk -> T.mrk.bad): a re-index
   // removes its work files.
@@ -372,13 +333,43 @@ bool SetAsideCompanion(const std::string& tablePath, const std::string& path, co
   return true;
 }
 
-void WithLocksAtOnce(DATA4* d, const std::function<void()>& work) {
-  if (d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
+int FinishCutWrites(DATA4* d, bool beforeAppend) {
+  if (!d->index) return 0;
+  const bool moved = d->index->TakeCounterMoved(), due = std::exchange(d->repairDue, false);
+  Note note;
+  int r = 0;
+  if ((!beforeAppend || moved || due) && ReadNote(d, &note)) {
+    if (!Finished(d, note)) r = Repair(d, note);
+    if (r == 0) d->noteWritten = true, ClearNote(d);
+  }
+  if (r == 0 && due) r = RebuildIfStale(d);
+  if (r != 0) d->repairDue = true;
+  return r == 0 && beforeAppend ? TakeOverLeftovers(d) : r;
+}
+
+void RepairAtOpen(DATA4* d, bool marked) {
+  if (d->readOnly || !d->index) return;
+  d->repairDue = marked;
+  // Something there that is not a file is set aside under the locks; a note done with
+  // is emptied at close.
+  if (xb::NamesNonFile(NotePath(d))) {
+    d->repairDue = true;
+  } else if (OpenNote(d, false)) {
+    uint8_t magic[sizeof kMagic];
+    const long long got = d->note->ReadSome(0, magic, sizeof magic);
+    const bool spent =
+        got > 0 && (got < static_cast<long long>(sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0);
+    d->noteSpent = spent;
+    d->repairDue = d->repairDue || (got > 0 && !spent);
+  }
+  // Now only when the append and index locks can be had at once, the engine's last error
+  // kept as it was; a repair that waits or fails is tried again at the next write.
+  if (!d->repairDue || d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
   CODE4* c = d->code;
   const int error = c->errorCode, systemError = c->systemError, reason = c->reason;
   d->index->SetLockPolicy(xb::LockPolicy{1, 0});
   if (d->index->LockExclusive().ok()) {
-    work();
+    FinishCutWrites(d);
     d->index->UnlockExclusive();
   }
   c->errorCode = error, c->systemError = systemError, c->reason = reason;

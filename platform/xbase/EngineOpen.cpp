@@ -270,8 +270,7 @@ DATA4* d4open(CODE4* c, const char* path) {
     d->fields.push_back(std::move(fh));
   }
   // What a writer stopped part-way left, finished now when nobody is writing.
-  xb::engine::RepairAtOpen(d.get());
-  if (marked) xb::engine::RebuildIfStale(d.get());
+  xb::engine::RepairAtOpen(d.get(), marked);
   // Not on a record until the caller positions: open reads the header only.
   DATA4* result = d.release();
   c->tables.insert(result);

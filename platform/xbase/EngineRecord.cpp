@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,20 +206,14 @@ int RemoveKeys(DATA4* d, const std::vector<KeyOp>& removals, uint32_t n) {
   return r;
 }
 
-// Removes the keys a record marked deleted beyond the count may have (an append or
-// batch cut short; its bytes tell which, entries that are not there are no fault): of
-// both marks, as FOR clauses may depend on it.
+// Removes the entries a record marked deleted beyond the count may have (an append or
+// batch cut short; its bytes tell which, entries that are not there are no fault).
 int DropLeftoverKeys(DATA4* d, uint32_t n, const char* bytes) {
-  char* rec = d->scratch.data();
-  std::memcpy(rec, bytes, d->table->recordLen());
-  std::string key;
-  for (const char mark : {' ', '*'}) {
-    rec[0] = mark;
-    for (auto& t : d->tags) {
-      if (!t->KeyOf(rec, &key)) continue;
-      const Status s = d->index->Remove(t->index, key, n);
-      if (!s.ok() && s.code() != Code::kNotFound) return d->Fail(e4index);
-    }
+  std::set<Entry> entries;
+  EntriesOf(d, std::string(bytes, d->table->recordLen()), &entries);
+  for (const auto& [tag, key] : entries) {
+    const Status s = d->index->Remove(tag, key, n);
+    if (!s.ok() && s.code() != Code::kNotFound) return d->Fail(e4index);
   }
   return 0;
 }
@@ -279,14 +274,10 @@ int RebuildTags(DATA4* d, bool all) {
   return s.ok() ? 0 : d->Fail(s, s.code() == Code::kIo ? e4write : e4index);
 }
 
-namespace {
-
-// What an append or batch cut short left beyond the count (under the append and index
-// locks, the count just read). A live record there is an append stopped after its
-// record was made live: with all its keys in it is counted, never written over;
-// without them it is damage. Records marked deleted are taken over by the appends to
-// come: every tag the cut left unsound is built anew, their keys go, and they are
-// blanked (still marked deleted).
+// A live record beyond the count is an append stopped after its record was made live:
+// with all its keys in it is counted, never written over; without them it is damage.
+// Records marked deleted are taken over by the appends to come: every tag the cut left
+// unsound is built anew, their keys go, and they are blanked (still marked deleted).
 int TakeOverLeftovers(DATA4* d) {
   const uint32_t count = d->table->recordCount(), beyond = d->table->WholeBeyondCount();
   if (beyond == 0) return 0;
@@ -320,6 +311,8 @@ int TakeOverLeftovers(DATA4* d) {
   }
   return 0;
 }
+
+namespace {
 
 // A held run that could not be written: a page it read was damaged (the index), or a
 // write failed.
@@ -381,16 +374,12 @@ int StoreAppend(DATA4* d, uint32_t* n) {
   if (!d->appendHeld || !d->countCurrent) {
     s = d->table->RefreshCount();
     // Records beyond the count are an interrupted append (one record) or batch (all
-    // marked deleted), taken over here; others are damage, never written over.
+    // marked deleted), taken over by the door; others are damage, never written over.
     if (s.ok()) s = d->table->CheckBeyondCount();
     if (!s.ok()) return d->Fail(s, ErrorOf(s, e4read));
   }
-  if (d->index && d->table->heldCount() == 0) {
-    // A note is looked at only when another's change came in between (no system call
-    // for an append otherwise).
-    int r = RepairFromNote(d, d->noteDue || d->index->TakeCounterMoved());
-    if (r == 0) r = TakeOverLeftovers(d);
-    if (r != 0) return r;
+  if (d->table->heldCount() == 0) {
+    if (const int r = FinishCutWrites(d, true); r != 0) return r;
   }
   *n = d->table->recordCount() + d->table->heldCount() + 1;
   if (*n == 0) return d->Fail(Status(Code::kInvalid, d->table->path() + " is full"), e4write);
@@ -515,7 +504,7 @@ int WriteHeldAppends(DATA4* d) {
     const int error = c->errorCode, systemError = c->systemError, reason = c->reason;
     // Counted with their keys, the records are stored once their marks are written:
     // now, if the disk allows.
-    if (RepairFromNote(d, true) == 0) return 0;
+    if (FinishCutWrites(d) == 0) return 0;
     // Else the failure stands, and so must the rows: they stay counted, marked
     // deleted, and their keys leave the tags that hold live rows only (now, or at the
     // next write, which would otherwise make them live).
@@ -525,7 +514,7 @@ int WriteHeldAppends(DATA4* d) {
       c->errorCode = error, c->systemError = systemError, c->reason = reason;
       return 0;
     }
-    RepairFromNote(d, true);
+    FinishCutWrites(d);
   }
   return FlushFailure(d, s);
 }
@@ -554,8 +543,7 @@ int FlushRecord(DATA4* d) {
   if (r == 0 && !c.empty()) {
     r = LockIndex(d);
     if (r == 0) {
-      d->index->TakeCounterMoved();
-      r = RepairFromNote(d, true);
+      r = FinishCutWrites(d);
       const size_t len = d->table->recordLen();
       if (r == 0) r = WriteNote(d, d->table->recordCount(), {{d->recno, std::string(d->orig.data(), len), std::string(d->rec.data(), len)}});
       if (r == 0) r = StoreChange(d, c);
@@ -781,7 +769,7 @@ int d4reindex(DATA4* d) {
   if (lr != File::LockResult::kOk) return d->Fail(e4lock);
   // A held batch cut after its count gets its marks first; the tags are built anew anyway.
   if (LockIndex(d) == 0) {
-    RepairFromNote(d, true);
+    FinishCutWrites(d);
     UnlockIndex(d);
   }
   // No append is under way: every whole record in the file counts.

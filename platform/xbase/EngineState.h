@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -137,7 +136,7 @@ struct DATA4 {
   std::chrono::steady_clock::time_point heldSince;  // when the first held append was made
   std::unique_ptr<xb::File> note;  // the recovery note (<table>.pnd), once opened
   bool noteWritten = false;   // the note holds an operation of this handle's
-  bool noteDue = false;       // a note was found at open and not yet repaired
+  bool repairDue = false;     // a note or re-index marker was found at open and not yet repaired
   bool noteSpent = false;     // the note file holds one done with, to be emptied at close
   std::vector<uint8_t> noteBytes;  // WriteNote's encoding, its room kept for the next
   std::vector<char> rec;      // recordLen bytes and a NUL
@@ -157,6 +156,11 @@ struct NoteRecord {
   uint32_t recno = 0;
   std::string old, now;
 };
+// An entry of a tag: the tag's index and a key.
+using Entry = std::pair<size_t, std::string>;
+// The entries a record's bytes give (none for empty bytes), under both delete marks:
+// FOR clauses may depend on it.
+void EntriesOf(DATA4* d, const std::string& bytes, std::set<Entry>* out);
 // Writes the recovery note of the operation about to begin (under the exclusive index
 // lock): the table's count before it and the records it changes. 0 or an error code.
 int WriteNote(DATA4* d, uint32_t count, const std::vector<NoteRecord>& records);
@@ -166,21 +170,23 @@ int WriteAppendNote(DATA4* d, uint32_t count, uint32_t recno, const char* now);
 void ClearNote(DATA4* d);
 // At close: empties a note file left done with, when the index lock can be had at once.
 void CloseNote(DATA4* d);
-// Under the exclusive index lock: when `look` (the index's counter moved, or a note
-// was seen at open), finishes or undoes what a note left by an operation cut short
-// names, and marks it done with. 0 or an error code.
-int RepairFromNote(DATA4* d, bool look);
-// At open of a writable table: repairs from a pending note when the append and index
-// locks can be had at once, else leaves it for the next write.
-void RepairAtOpen(DATA4* d);
+// The door to every repair: finishes or undoes what writes cut short left, under the
+// exclusive index lock (before an append, the append lock too). The recovery note, when
+// there is one to look at (before an append only when another's change came in between
+// or one was found at open); a re-index marker left stale, when one was found at open
+// (every tag built anew); then, before an append, the records past the count
+// (TakeOverLeftovers). A re-index's copy cut short is finished before the index is
+// opened (FinishCutRebuild). docs/xbase.md says what each write leaves and which branch
+// repairs it. 0 or an error code; what failed is tried again at the next write.
+int FinishCutWrites(DATA4* d, bool beforeAppend = false);
+// At open of a writable table: the door, when a note is left or a re-index marker was
+// there (marked), and the append and index locks can be had at once; else the next write's.
+void RepairAtOpen(DATA4* d, bool marked);
 // Renames a file beside the table at tablePath that cannot be trusted (a recovery note
 // or re-index marker that makes no sense, or is no file) out of the way, to the table's
 // name with its extension and ".bad" (T.pnd.bad, T.mrk.bad; or .bad2, ...), and tells
 // xb::repairHook so, with why; false when it stays.
 bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why);
-// Runs work under the append and index locks when both can be had at once (else not at
-// all), the engine's last error kept as it was.
-void WithLocksAtOnce(DATA4* d, const std::function<void()>& work);
 // Builds every tag that is not whole (with all, every tag) anew from the counted records.
 int RebuildTags(DATA4* d, bool all = false);
 // Maps a core Status to the surface's negative error code (0 when ok).
@@ -217,9 +223,12 @@ bool HeldByEngine(const CODE4* c, const File& file);
 // is whole; e4index when the index is half copied and cannot be finished now.
 // *marked: whether a rebuild's marker was there.
 int FinishCutRebuild(CODE4* c, const std::string& dbfPath, bool* marked);
-// After a cut re-index whose copy the open finished: every tag built anew from the
-// records, when the append and index locks can be had at once.
-void RebuildIfStale(DATA4* d);
+// After a cut re-index whose copy an open finished (its marker says "stale"): every tag
+// built anew from the records and the marker removed. 0 or an error code.
+int RebuildIfStale(DATA4* d);
+// What an append or batch cut short left past the count (under the append and index
+// locks, the count just read): taken over, or counted when it is a whole live record.
+int TakeOverLeftovers(DATA4* d);
 // The size of the pieces a rebuilt index is copied over the held one in (1 MiB).
 extern size_t indexCopyPiece;
 // (device, inode) of an open file; zeros when fstat fails.

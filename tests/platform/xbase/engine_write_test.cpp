@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/xbase/Cdx.h"
 #include "platform/xbase/Engine.h"
 #include "platform/xbase/File.h"
+#include "platform/xbase/LockManager.h"
 #include "platform/xbase/Memo.h"
 #include "tests/platform/xbase/DecimalCommas.h"
 #include "tests/platform/xbase/KillPoints.h"
@@ -1155,6 +1157,69 @@ TEST_F(TranTable, ABatchFailingAfterItsCountIsStoredExactlyWhenItReportsSuccess)
     ExpectOrders();
     ExpectSoundIndex();
     Fill(1, 19);
+    ExpectOrders();
+    ExpectSoundIndex();
+  }
+}
+
+// What a write cut short left is repaired by the next open, or, when another holds the
+// append lock then, by the first write after it: a key change killed among its index
+// writes (a stale entry left), and a re-index whose copy an open finished before its tags were
+// built anew (its marker says "stale"; here the index lacks a row's entry).
+TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
+  struct Case {
+    const char* what;
+    bool stale;       // else a key change killed
+    bool appendHeld;  // by another at the open
+    const char* said;
+  } cases[] = {
+      {"a key change killed", false, false, "finished an operation cut short on 1 record(s)"},
+      {"a key change killed, the append lock held at the open", false, true, "finished an operation cut short on 1 record(s)"},
+      {"a stale re-index", true, false, "every tag built anew"},
+      {"a stale re-index, the append lock held at the open", true, true, "every tag built anew"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown(), rows_.clear(), SetUp();
+    Fill(20, 31);
+    ASSERT_EQ(d4close(d_), 0);
+    d_ = nullptr;
+    const std::string base = path_.substr(0, path_.size() - 4);
+    if (c.stale) {
+      xbtest::WriteFile(base + "_reindex.mrk", "stale");
+      xb::Status s;
+      auto raw = xb::CdxIndex::Open(base + ".cdx", xb::File::Mode::kReadWrite, &s);
+      ASSERT_TRUE(raw);
+      ASSERT_TRUE(raw->Remove(size_t(raw->FindTag("ROWID")), xb::EncodeNumericKey(double(rows_[1].rowid)), 2).ok());
+    } else {
+      const int status = xbtest::Wait(xbtest::Spawn([&] {
+        Engine e;
+        DATA4* d = d4open(e, path_.c_str());
+        if (!d || d4go(d, 4) != 0 || d4lock(d, 4) != 0) return 2;
+        f4assignLong(d4field(d, "PRODID"), 24);
+        xbtest::KillAtWrite(3);
+        return d4flush(d) == 0 ? 0 : 3;
+      }));
+      ASSERT_EQ(status, 128 + SIGKILL);
+    }
+    gRepaired.clear();
+    xb::repairHook = [](const std::string&, const std::string& what) { gRepaired = what; };
+    {
+      xb::Status s;
+      std::unique_ptr<xb::File> holder = c.appendHeld ? xb::File::Open(path_, xb::File::Mode::kReadWrite, &s) : nullptr;
+      if (c.appendHeld) {
+        ASSERT_TRUE(holder);
+        ASSERT_EQ(holder->Lock(xb::LockManager::kAppendLock, 1, true), xb::File::LockResult::kOk);
+      }
+      d_ = d4open(engine_, path_.c_str());
+      ASSERT_NE(d_, nullptr);
+      Fields();
+      EXPECT_EQ(gRepaired.empty(), c.appendHeld) << gRepaired;
+    }
+    Fill(1, 32);
+    xb::repairHook = nullptr;
+    EXPECT_NE(gRepaired.find(c.said), std::string::npos) << gRepaired;
+    EXPECT_FALSE(std::filesystem::exists(base + "_reindex.mrk"));
     ExpectOrders();
     ExpectSoundIndex();
   }
