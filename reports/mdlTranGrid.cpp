@@ -354,26 +354,24 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
           out.Resize(out.Size() + 1);
           ctl::grid::CopyCell(c.shown, e, out, out.Size() - 1);
         }
-      return w;
     };
     const auto ids = [&](const DistinctIds& ids) {
       out.Resize(ids.inOrder.size());
       for (size_t i = 0; i < ids.inOrder.size(); ++i) SetGridCell(out, i, c.def, ids.inOrder[i]);
-      return w;
     };
     switch (c.field) {
-      case Field::kDate: return used(dateUsed_);
-      case Field::kType: return used(typeUsed_);
-      case Field::kProduct: return used(productUsed_);
+      case Field::kDate: used(dateUsed_); break;
+      case Field::kType: used(typeUsed_); break;
+      case Field::kProduct: used(productUsed_); break;
       case Field::kUnits: return Extremes(c, &Item::units);
       case Field::kPrice: return Extremes(c, &Item::price);
       case Field::kExtended: return Extremes(c, &Item::extended);
-      case Field::kCategory: return ids(cats_);
-      case Field::kAccount: return ids(accts_);
+      case Field::kCategory: ids(cats_); break;
+      case Field::kAccount: ids(accts_); break;
       case Field::kNotes:
         out.Resize(notes_.size());
         for (size_t i = 0; i < notes_.size(); ++i) SetGridCell(out, i, c.def, notes_[i].second);
-        return w;
+        break;
       case Field::kNone:
       case Field::kCount: break;
     }

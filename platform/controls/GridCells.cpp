@@ -203,17 +203,6 @@ void CellColumn::Insert(size_t row) {
   if (!cells_.empty()) cells_.insert(cells_.begin() + static_cast<ptrdiff_t>(row), kEmptyCell);
 }
 
-void CellColumn::Erase(size_t row) {
-  --size_;
-  if (!narrow_.empty()) {
-    DropAside(row, row + 1, -1);
-    narrow_.erase(narrow_.begin() + static_cast<ptrdiff_t>(row));
-  }
-  if (cells_.empty()) return;
-  Release(cells_[row]);
-  cells_.erase(cells_.begin() + static_cast<ptrdiff_t>(row));
-}
-
 void CellColumn::EraseRows(const std::vector<int>& rows) {
   size_ -= rows.size();
   if (!narrow_.empty()) {

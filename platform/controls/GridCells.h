@@ -76,7 +76,7 @@ class CellColumn {
   // Hands the cells' room to `spares`; the column is left without rows.
   void GiveRoom(SpareBlocks& spares);
   void Insert(size_t row);
-  void Erase(size_t row);
+  void Erase(size_t row) { EraseRows({static_cast<int>(row)}); }
   // Erases the cells at `rows` (ascending, distinct) in one pass.
   void EraseRows(const std::vector<int>& rows);
   // Every cell empty; the pools are released.

@@ -630,7 +630,7 @@ bool InPlace(const BigVector<uint32_t>& order, size_t first) {
 // rows.
 bool EntryOrder(const GridRows& rows, int col, size_t first, size_t n, const DateReader* dates, bool descending,
                 BigVector<uint32_t>& order) {
-  constexpr size_t kBlock = GridRows::kEntryBlock;
+  constexpr size_t kBlock = size_t{1} << 14;
   std::vector<uint32_t> entries(std::min(n, kBlock));
   const CellColumn* cells = nullptr;
   // Calls each(i, entry of row first + i) for every i; false when a block has no entries.

@@ -7,7 +7,7 @@
 
 namespace ctl::grid {
 
-Cell RowSource::CellOf(uint32_t item, int col) const {
+Cell RowSource::ItemCell(uint32_t item, int col) const {
   CellColumn one;
   one.Resize(1);
   Fill(col, &item, 1, one, 0);
@@ -72,8 +72,8 @@ std::shared_ptr<const CellColumn> StoredRows::Cells(int col, size_t first, size_
 // ---- RowOverlay ---------------------------------------------------------------------
 
 RowOverlay::RowOverlay(std::unique_ptr<StoredRows> stored, std::shared_ptr<const RowSource> source, uint32_t items)
-    : stored_(std::move(stored)), source_(std::move(source)) {
-  const size_t before = stored_->Size();
+    : GridRows(stored.get()), own_(std::move(stored)), source_(std::move(source)) {
+  const size_t before = Stored().Size();
   map_.reserve(before + items + kRowsAdded);
   map_.resize(before + items);
   for (size_t r = 0; r < before; ++r) map_[r] = kStored | static_cast<uint32_t>(r);
@@ -82,7 +82,7 @@ RowOverlay::RowOverlay(std::unique_ptr<StoredRows> stored, std::shared_ptr<const
 
 void RowOverlay::Drop(uint32_t m) {
   if (m & kStored)
-    stored_->Release(m & ~kStored);
+    Stored().Release(m & ~kStored);
   else
     whole_ = false;
 }
@@ -93,11 +93,11 @@ void RowOverlay::Resize(size_t rows) {
     for (size_t r = rows; r < before; ++r) Drop(map_[r]);
     ResizeReleasing(map_, rows, uint32_t{0});
   }
-  for (size_t r = before; r < rows; ++r) map_.push_back(kStored | static_cast<uint32_t>(stored_->Add()));
+  for (size_t r = before; r < rows; ++r) map_.push_back(kStored | static_cast<uint32_t>(Stored().Add()));
 }
 
 void RowOverlay::Insert(size_t at) {
-  const uint32_t m = kStored | static_cast<uint32_t>(stored_->Add());
+  const uint32_t m = kStored | static_cast<uint32_t>(Stored().Add());
   map_.insert(map_.begin() + static_cast<ptrdiff_t>(at), m);
 }
 
@@ -114,9 +114,9 @@ size_t RowOverlay::Store(size_t row) {
   uint32_t& m = map_[row];
   if (m & kStored) return m & ~kStored;
   const uint32_t item = m;
-  const size_t own = stored_->Add();
-  for (int c = 0; c < static_cast<int>(stored_->Cols()); ++c) source_->Fill(c, &item, 1, stored_->Column(c), own);
-  stored_->RowDataCells().SetInt(own, source_->RowData(item));
+  const size_t own = Stored().Add();
+  for (int c = 0; c < static_cast<int>(Stored().Cols()); ++c) source_->Fill(c, &item, 1, Stored().Column(c), own);
+  Stored().RowDataCells().SetInt(own, source_->RowData(item));
   m = kStored | static_cast<uint32_t>(own);
   whole_ = false;
   return own;
@@ -124,7 +124,7 @@ size_t RowOverlay::Store(size_t row) {
 
 Cell RowOverlay::CellAt(size_t row, int col) const {
   const uint32_t m = map_[row];
-  return m & kStored ? stored_->CellAt(m & ~kStored, col) : source_->CellOf(m, col);
+  return m & kStored ? Stored().CellAt(m & ~kStored, col) : source_->ItemCell(m, col);
 }
 
 std::shared_ptr<const CellColumn> RowOverlay::Cells(int col, size_t first, size_t n, size_t* base) const {
@@ -142,7 +142,7 @@ std::shared_ptr<const CellColumn> RowOverlay::Cells(int col, size_t first, size_
     } else {
       run.assign(map + i, map + end);
       for (uint32_t& r : run) r &= ~kStored;
-      stored_->Fill(col, run.data(), run.size(), *cells, i);
+      Stored().Fill(col, run.data(), run.size(), *cells, i);
     }
     i = end;
   }
@@ -152,12 +152,12 @@ std::shared_ptr<const CellColumn> RowOverlay::Cells(int col, size_t first, size_
 
 QVariant RowOverlay::Data(size_t row) const {
   const uint32_t m = map_[row];
-  return m & kStored ? stored_->Data(m & ~kStored) : QVariant::fromValue<qlonglong>(source_->RowData(m));
+  return m & kStored ? Stored().Data(m & ~kStored) : QVariant::fromValue<qlonglong>(source_->RowData(m));
 }
 
 int64_t RowOverlay::DataInt(size_t row) const {
   const uint32_t m = map_[row];
-  return m & kStored ? stored_->DataInt(m & ~kStored) : source_->RowData(m);
+  return m & kStored ? Stored().DataInt(m & ~kStored) : source_->RowData(m);
 }
 
 const CellColumn* RowOverlay::Entries(int col, size_t first, size_t n, uint32_t* entries) const {
@@ -171,8 +171,8 @@ const CellColumn* RowOverlay::Entries(int col, size_t first, size_t n, uint32_t*
 std::unique_ptr<StoredRows> RowOverlay::Unlayered() {
   for (size_t r = 0; r < map_.size(); ++r)
     if (map_[r] != (kStored | r)) return nullptr;
-  stored_->Resize(map_.size());
-  return std::move(stored_);
+  Stored().Resize(map_.size());
+  return std::move(own_);
 }
 
 }  // namespace ctl::grid

@@ -4,7 +4,7 @@
 // once. GridRows are a grid's rows in order: StoredRows, rows whose cells the grid
 // stores (one CellColumn per column and one of row data), or a RowOverlay, a source's
 // items with stored rows laid over them (rows added, and items written to, which first
-// become stored rows: their overrides). Rows are checked by the caller (GridData); not
+// become stored rows: their overrides). Rows are checked by the caller; not
 // thread-safe but for reading.
 
 #include <QVariant>
@@ -28,7 +28,7 @@ class RowSource {
   virtual void Fill(int col, const uint32_t* items, size_t n, CellColumn& out, size_t at) const = 0;
   virtual int64_t RowData(uint32_t item) const = 0;
   // Column `col`'s cell of `item`.
-  virtual Cell CellOf(uint32_t item, int col) const;
+  virtual Cell ItemCell(uint32_t item, int col) const;
   // What the source offers to size and sort faster, or nullptr.
   virtual const RowSourceFast* Fast() const { return nullptr; }
 };
@@ -55,6 +55,7 @@ class RowSourceFast {
 
 class StoredRows;
 
+// A grid's rows, in order.
 class GridRows {
  public:
   static constexpr size_t kNotStored = ~size_t{0};
@@ -79,7 +80,8 @@ class GridRows {
   virtual int64_t DataInt(size_t row) const = 0;
 
   // The stored rows, and the one of them holding row `row` (kNotStored for an item's).
-  virtual StoredRows& Stored() = 0;
+  StoredRows& Stored() { return *stored_; }
+  const StoredRows& Stored() const { return *stored_; }
   virtual size_t StoredOf(size_t row) const = 0;
   // The same, making an item's row a stored row first.
   virtual size_t Store(size_t row) = 0;
@@ -88,9 +90,7 @@ class GridRows {
   virtual std::shared_ptr<const RowSource> Source() const { return nullptr; }
   virtual bool WholeSource() const { return false; }
   // When rows [first, first + n) are all items of a source offering entries for column
-  // `col`: RowSourceFast::Entries of their items, read a block of at most kEntryBlock
-  // rows at a time.
-  static constexpr size_t kEntryBlock = size_t{1} << 14;
+  // `col`: RowSourceFast::Entries of their items; else nullptr.
   virtual const CellColumn* Entries(int col, size_t first, size_t n, uint32_t* entries) const {
     (void)col, (void)first, (void)n, (void)entries;
     return nullptr;
@@ -98,6 +98,12 @@ class GridRows {
   // Rows standing alone once the source beneath has no row left: the stored rows in
   // order, taken from here. nullptr while the source has rows.
   virtual std::unique_ptr<StoredRows> Unlayered() { return nullptr; }
+
+ protected:
+  explicit GridRows(StoredRows* stored) : stored_(stored) {}
+
+ private:
+  StoredRows* stored_;
 };
 
 // Stored row r is the grid's row r when they are the grid's rows.
@@ -105,7 +111,8 @@ class StoredRows final : public RowSource, public GridRows {
  public:
   // Columns take room from `spares`, and list columns (`info`, the grid's column
   // settings) grow as columns of ids; both outlive the rows.
-  StoredRows(SpareBlocks* spares, const std::vector<ColumnInfo>* info) : spares_(spares), info_(info) {}
+  StoredRows(SpareBlocks* spares, const std::vector<ColumnInfo>* info)
+      : GridRows(this), spares_(spares), info_(info) {}
 
   CellColumn& Column(int col) { return columns_[static_cast<size_t>(col)]; }
   const CellColumn& Column(int col) const { return columns_[static_cast<size_t>(col)]; }
@@ -119,7 +126,7 @@ class StoredRows final : public RowSource, public GridRows {
 
   void Fill(int col, const uint32_t* items, size_t n, CellColumn& out, size_t at) const override;
   int64_t RowData(uint32_t item) const override { return DataInt(item); }
-  Cell CellOf(uint32_t item, int col) const override { return Column(col).At(item); }
+  Cell ItemCell(uint32_t item, int col) const override { return Column(col).At(item); }
 
   size_t Size() const override { return rowData_.Size(); }
   void Resize(size_t rows) override;
@@ -132,7 +139,6 @@ class StoredRows final : public RowSource, public GridRows {
   int64_t DataInt(size_t row) const override {
     return rowData_.Kind(row) == CellKind::Int ? rowData_.IntValue(row) : Data(row).toLongLong();
   }
-  StoredRows& Stored() override { return *this; }
   size_t StoredOf(size_t row) const override { return row; }
   size_t Store(size_t row) override { return row; }
 
@@ -160,7 +166,6 @@ class RowOverlay final : public GridRows {
   std::shared_ptr<const CellColumn> Cells(int col, size_t first, size_t n, size_t* base) const override;
   QVariant Data(size_t row) const override;
   int64_t DataInt(size_t row) const override;
-  StoredRows& Stored() override { return *stored_; }
   size_t StoredOf(size_t row) const override {
     const uint32_t m = map_[row];
     return m & kStored ? m & ~kStored : kNotStored;
@@ -173,10 +178,11 @@ class RowOverlay final : public GridRows {
 
  private:
   static constexpr uint32_t kStored = 0x8000'0000u;  // set: a stored row, else an item
-  // A stored row's mark; the row goes back to the stored rows.
+  // Row mark `m` leaves the map: a stored row goes back to the stored rows; an item
+  // leaves the rows short of the whole source.
   void Drop(uint32_t m);
 
-  std::unique_ptr<StoredRows> stored_;
+  std::unique_ptr<StoredRows> own_;  // Stored()
   std::shared_ptr<const RowSource> source_;
   BigVector<uint32_t> map_;  // per row: its item, or kStored | its stored row
   bool whole_ = true;
