@@ -225,7 +225,7 @@ bool IsIntegerColumn(const clsRptColDef& def) { return def.m_sDataType == QLatin
 // The rows of one load: what the columns show of each transaction placed, decoded once
 // from its record (dates, types and products as indexes into what they show); a cell is
 // made when the grid reads it, as the grid's writer would have written it.
-class TranRows final : public ctl::grid::RowSource {
+class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceFast {
  public:
   // One transaction placed: indexes of its date, type (0 to 5) and product, and its
   // numbers.
@@ -319,7 +319,6 @@ class TranRows final : public ctl::grid::RowSource {
       case Field::kAccount: return FillIds(*c, &Item::acct, items, n, out, at);
       case Field::kNotes:
         for (size_t i = 0; i < n; ++i) {
-          if (!IsItem(items[i])) continue;
           if (const QString* note = NoteOf(items[i]))
             SetGridCell(out, at + i, c->def, *note);
           else
@@ -329,20 +328,19 @@ class TranRows final : public ctl::grid::RowSource {
       case Field::kNone:
       case Field::kCount: break;
     }
-    for (size_t i = 0; i < n; ++i)
-      if (IsItem(items[i])) out.SetEmpty(at + i);
+    for (size_t i = 0; i < n; ++i) out.SetEmpty(at + i);
   }
 
   int64_t RowData(uint32_t item) const override { return items_[item].id; }
 
-  bool Entries(int col, const uint32_t* items, size_t n, uint32_t* entries,
-               const ctl::grid::CellColumn** cells) const override {
-    if (col <= 0 || static_cast<size_t>(col) >= columns_.size()) return false;
+  const RowSourceFast* Fast() const override { return this; }
+
+  const ctl::grid::CellColumn* Entries(int col, const uint32_t* items, size_t n, uint32_t* entries) const override {
+    if (col <= 0 || static_cast<size_t>(col) >= columns_.size()) return nullptr;
     const Column& c = columns_[static_cast<size_t>(col)];
     const auto index = [&](auto Item::*field) {
       for (size_t i = 0; i < n; ++i) entries[i] = static_cast<uint32_t>(items_[items[i]].*field);
-      *cells = &c.shown;
-      return true;
+      return &c.shown;
     };
     switch (c.field) {
       case Field::kDate: return index(&Item::date);
@@ -353,47 +351,45 @@ class TranRows final : public ctl::grid::RowSource {
         const DistinctIds& ids = IdsOf(c.field);
         const int32_t Item::*field = c.field == Field::kCategory ? &Item::cat : &Item::acct;
         for (size_t i = 0; i < n; ++i) entries[i] = ids.Index(items_[items[i]].*field);
-        *cells = &c.shown;
-        return true;
+        return &c.shown;
       }
-      default: return false;
+      default: return nullptr;
     }
   }
 
-  bool WidthCells(int col, ctl::grid::CellColumn& out, bool* extremes) const override {
-    *extremes = false;
-    if (col <= 0 || static_cast<size_t>(col) >= columns_.size()) return true;
+  std::optional<WidthCells> Widths(int col) const override {
+    WidthCells w;
+    if (col <= 0 || static_cast<size_t>(col) >= columns_.size()) return w;
     const Column& c = columns_[static_cast<size_t>(col)];
+    ctl::grid::CellColumn& out = w.cells;
     const auto used = [&](const std::vector<bool>& flags) {
       for (size_t e = 0; e < flags.size() && e < c.shown.Size(); ++e)
         if (flags[e]) {
           out.Resize(out.Size() + 1);
           ctl::grid::CopyCell(c.shown, e, out, out.Size() - 1);
         }
-      return true;
     };
     const auto ids = [&](const DistinctIds& ids) {
       out.Resize(ids.inOrder.size());
       for (size_t i = 0; i < ids.inOrder.size(); ++i) SetGridCell(out, i, c.def, ids.inOrder[i]);
-      return true;
     };
     switch (c.field) {
-      case Field::kDate: return used(dateUsed_);
-      case Field::kType: return used(typeUsed_);
-      case Field::kProduct: return used(productUsed_);
-      case Field::kUnits: return Extremes(c, &Item::units, out, extremes);
-      case Field::kPrice: return Extremes(c, &Item::price, out, extremes);
-      case Field::kExtended: return Extremes(c, &Item::extended, out, extremes);
-      case Field::kCategory: return ids(cats_);
-      case Field::kAccount: return ids(accts_);
+      case Field::kDate: used(dateUsed_); break;
+      case Field::kType: used(typeUsed_); break;
+      case Field::kProduct: used(productUsed_); break;
+      case Field::kUnits: return Extremes(c, &Item::units);
+      case Field::kPrice: return Extremes(c, &Item::price);
+      case Field::kExtended: return Extremes(c, &Item::extended);
+      case Field::kCategory: ids(cats_); break;
+      case Field::kAccount: ids(accts_); break;
       case Field::kNotes:
         out.Resize(notes_.size());
         for (size_t i = 0; i < notes_.size(); ++i) SetGridCell(out, i, c.def, notes_[i].second);
-        return true;
+        break;
       case Field::kNone:
       case Field::kCount: break;
     }
-    return true;
+    return w;
   }
 
  private:
@@ -444,7 +440,6 @@ class TranRows final : public ctl::grid::RowSource {
     constexpr size_t kNone = ~size_t{0};
     std::vector<size_t> first(n < 64 ? 0 : c.shown.Size(), kNone);
     for (size_t i = 0; i < n; ++i) {
-      if (!IsItem(items[i])) continue;
       const size_t e = static_cast<size_t>(items_[items[i]].*field);
       if (first.empty()) {
         ctl::grid::CopyCell(c.shown, e, out, at + i);
@@ -459,8 +454,7 @@ class TranRows final : public ctl::grid::RowSource {
   // Each item's value of `field`, written by put(cell, value).
   template <class Value, class Put>
   void FillValues(Value Item::*field, const uint32_t* items, size_t n, size_t at, const Put& put) const {
-    for (size_t i = 0; i < n; ++i)
-      if (IsItem(items[i])) put(at + i, items_[items[i]].*field);
+    for (size_t i = 0; i < n; ++i) put(at + i, items_[items[i]].*field);
   }
   // A value that cannot be read or worked out (NaN) shows `mark`.
   void FillNumbers(const Column& c, double Item::*field, const char* mark, const uint32_t* items, size_t n,
@@ -487,24 +481,25 @@ class TranRows final : public ctl::grid::RowSource {
     else
       SetGridCell(out, cell, c.def, v);
   }
-  // The smallest and the largest number shown (an exact zero shows none); false when a
+  // The smallest and the largest number shown (an exact zero shows none); nothing when a
   // value is not a number.
-  bool Extremes(const Column& c, double Item::*field, ctl::grid::CellColumn& out, bool* extremes) const {
-    if (!IsAmountColumn(c.def)) return false;
+  std::optional<WidthCells> Extremes(const Column& c, double Item::*field) const {
+    if (!IsAmountColumn(c.def)) return std::nullopt;
     bool any = false;
     double lo = 0, hi = 0;
     for (const Item& item : items_) {
       const double v = item.*field;
-      if (std::isnan(v)) return false;
+      if (std::isnan(v)) return std::nullopt;
       if (v == 0) continue;
       if (!any || v < lo) lo = v;
       if (!any || v > hi) hi = v;
       any = true;
     }
-    out.Resize(any ? 2 : 0);
-    if (any) out.SetDouble(0, lo), out.SetDouble(1, hi);
-    *extremes = true;
-    return true;
+    WidthCells w;
+    w.cells.Resize(any ? 2 : 0);
+    if (any) w.cells.SetDouble(0, lo), w.cells.SetDouble(1, hi);
+    w.extremes = true;
+    return w;
   }
   const QString* NoteOf(uint32_t item) const {
     auto it = std::lower_bound(notes_.begin(), notes_.end(), item,

@@ -203,17 +203,6 @@ void CellColumn::Insert(size_t row) {
   if (!cells_.empty()) cells_.insert(cells_.begin() + static_cast<ptrdiff_t>(row), kEmptyCell);
 }
 
-void CellColumn::Erase(size_t row) {
-  --size_;
-  if (!narrow_.empty()) {
-    DropAside(row, row + 1, -1);
-    narrow_.erase(narrow_.begin() + static_cast<ptrdiff_t>(row));
-  }
-  if (cells_.empty()) return;
-  Release(cells_[row]);
-  cells_.erase(cells_.begin() + static_cast<ptrdiff_t>(row));
-}
-
 void CellColumn::EraseRows(const std::vector<int>& rows) {
   size_ -= rows.size();
   if (!narrow_.empty()) {
@@ -359,14 +348,50 @@ TextRef CellColumn::RefOf(uint64_t cell) const {
   return ref;
 }
 
-QString CellColumn::ToString(size_t row) const {
+Cell CellColumn::At(size_t row) const {
   switch (Kind(row)) {
-    case CellKind::Empty: return {};
-    case CellKind::Int: return QString::number(IntValue(row));
-    case CellKind::Double: return rt::CStr(DoubleValue(row));
-    case CellKind::Text: return Text(row).ToString();
+    case CellKind::Empty: break;
+    case CellKind::Int: return {CellKind::Int, IntValue(row), static_cast<double>(IntValue(row)), {}};
+    case CellKind::Double: return {CellKind::Double, 0, DoubleValue(row), {}};
+    case CellKind::Text: return {CellKind::Text, 0, 0, Text(row).ToString()};
   }
   return {};
+}
+
+void CellColumn::Set(size_t row, const Cell& cell) {
+  switch (cell.kind) {
+    case CellKind::Empty: SetEmpty(row); break;
+    case CellKind::Int: SetInt(row, cell.intValue); break;
+    case CellKind::Double: SetDouble(row, cell.doubleValue); break;
+    case CellKind::Text: SetText(row, cell.text); break;
+  }
+}
+
+QString Cell::ToString() const {
+  switch (kind) {
+    case CellKind::Empty: break;
+    case CellKind::Int: return QString::number(intValue);
+    case CellKind::Double: return rt::CStr(doubleValue);
+    case CellKind::Text: return text;
+  }
+  return {};
+}
+
+QVariant Cell::ToVariant() const {
+  switch (kind) {
+    case CellKind::Empty: break;
+    case CellKind::Int: return QVariant::fromValue<qlonglong>(intValue);
+    case CellKind::Double: return doubleValue;
+    case CellKind::Text: return text;
+  }
+  return {};
+}
+
+TextRef Cell::Ref() const {
+  TextRef ref;
+  ref.utf16 = reinterpret_cast<const char16_t*>(text.utf16());
+  ref.size = text.size();
+  return ref;
 }
 
 void CellColumn::Permute(size_t first, const BigVector<uint32_t>& order, PermuteRoom& room) {

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -48,6 +49,20 @@ struct TextRef {
   uint64_t FoldedPrefix() const;
 };
 
+// One cell's contents as a value.
+struct Cell {
+  CellKind kind = CellKind::Empty;
+  int64_t intValue = 0;    // Int cells
+  double doubleValue = 0;  // Int and Double cells
+  QString text;            // Text cells
+  // As CellColumn::ToString.
+  QString ToString() const;
+  // Integers as qlonglong, numbers as double, texts as QString, empty as invalid.
+  QVariant ToVariant() const;
+  // The text's characters (valid while the cell lives), for Text cells.
+  TextRef Ref() const;
+};
+
 class CellColumn {
  public:
   size_t Size() const { return size_; }
@@ -61,7 +76,7 @@ class CellColumn {
   // Hands the cells' room to `spares`; the column is left without rows.
   void GiveRoom(SpareBlocks& spares);
   void Insert(size_t row);
-  void Erase(size_t row);
+  void Erase(size_t row) { EraseRows({static_cast<int>(row)}); }
   // Erases the cells at `rows` (ascending, distinct) in one pass.
   void EraseRows(const std::vector<int>& rows);
   // Every cell empty; the pools are released.
@@ -73,6 +88,8 @@ class CellColumn {
   void SetInt(size_t row, int64_t value);  // outside 48 bits: kept as its decimal text
   void SetDouble(size_t row, double value);
   void SetEmpty(size_t row);
+  // As a text cell is written through SetText.
+  void Set(size_t row, const Cell& cell);
   // Cell `row` takes the contents of cell `from`, sharing its stored text (a text too
   // long for the pools is copied).
   void CopyCell(size_t from, size_t row);
@@ -109,8 +126,9 @@ class CellColumn {
     return Kind(row) == CellKind::Int ? static_cast<double>(IntValue(row)) : 0.0;
   }
   TextRef Text(size_t row, bool* isText = nullptr) const;  // Text cells
+  Cell At(size_t row) const;
   // The cell as text: numbers as CStr writes them, empty as "".
-  QString ToString(size_t row) const;
+  QString ToString(size_t row) const { return At(row).ToString(); }
 
   // Reorders the cells: new cell first + i = old cell order[i].
   void Permute(size_t first, const BigVector<uint32_t>& order, PermuteRoom& room);
@@ -163,5 +181,8 @@ class CellColumn {
   uint32_t lookups_ = 0, hits_ = 0, sampleCount_ = 0;
   uint32_t generation_ = 0;
 };
+
+// Cell `at` of `to` takes the contents of cell `row` of `from`, another column.
+inline void CopyCell(const CellColumn& from, size_t row, CellColumn& to, size_t at) { to.Set(at, from.At(row)); }
 
 }  // namespace ctl::grid

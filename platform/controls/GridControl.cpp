@@ -266,15 +266,7 @@ QString GridControl::TextMatrix(int row, int col) const {
 
 QVariant GridControl::CellValue(int row, int col) const {
   CheckCell(row, col);
-  size_t r = 0;
-  const grid::CellColumn& cells = data_.CellOf(row, col, &r);
-  switch (cells.Kind(r)) {
-    case grid::CellKind::Int: return QVariant::fromValue<qlonglong>(cells.IntValue(r));
-    case grid::CellKind::Double: return cells.DoubleValue(r);
-    case grid::CellKind::Text: return cells.ToString(r);
-    case grid::CellKind::Empty: break;
-  }
-  return {};
+  return data_.CellAt(row, col).ToVariant();
 }
 
 void GridControl::CopyCell(int fromRow, int row, int col) {
@@ -322,15 +314,13 @@ int GridControl::ResolvedAlignment(int row, int col) const {
   int a = data_.Style(row, col).alignment;
   if (a < 0) a = data_.Column(col).alignment;
   if (a >= 0 && a != flexAlignGeneral) return a;
-  size_t r = 0;
-  const grid::CellColumn& cells = data_.CellOf(row, col, &r);
+  const grid::Cell cell = data_.CellAt(row, col);
   const grid::ComboList& combo = data_.Column(col).combo;
-  if (combo.Maps() && combo.Lookup(cells, r)) return flexAlignLeftCenter;  // shows a text
-  switch (cells.Kind(r)) {
+  if (combo.Maps() && combo.Lookup(cell)) return flexAlignLeftCenter;  // shows a text
+  switch (cell.kind) {
     case grid::CellKind::Int:
     case grid::CellKind::Double: return flexAlignRightCenter;
-    case grid::CellKind::Text:
-      return grid::NumberOfText(cells.Text(r)) ? flexAlignRightCenter : flexAlignLeftCenter;
+    case grid::CellKind::Text: return grid::NumberOfText(cell.Ref()) ? flexAlignRightCenter : flexAlignLeftCenter;
     case grid::CellKind::Empty: break;
   }
   return flexAlignLeftCenter;

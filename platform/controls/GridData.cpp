@@ -43,20 +43,20 @@ void ComboList::Assign(const std::vector<std::pair<int64_t, QString>>& entries) 
   for (const auto& [id, text] : entries) byNumber_.insert_or_assign(id, text);
 }
 
-const QString* ComboList::Lookup(const CellColumn& cells, size_t row) const {
-  switch (cells.Kind(row)) {
+const QString* ComboList::Lookup(const Cell& cell) const {
+  switch (cell.kind) {
     case CellKind::Int: {
-      auto it = byNumber_.find(cells.IntValue(row));
+      auto it = byNumber_.find(cell.intValue);
       return it == byNumber_.end() ? nullptr : &it->second;
     }
     case CellKind::Double: {
-      const double v = cells.DoubleValue(row);
+      const double v = cell.doubleValue;
       if (v != static_cast<double>(static_cast<int64_t>(v))) return nullptr;
       auto it = byNumber_.find(static_cast<int64_t>(v));
       return it == byNumber_.end() ? nullptr : &it->second;
     }
     case CellKind::Text: {
-      auto it = byText_.constFind(cells.Text(row).ToString());
+      auto it = byText_.constFind(cell.text);
       return it == byText_.constEnd() ? nullptr : &it.value();
     }
     case CellKind::Empty: break;
@@ -67,149 +67,50 @@ const QString* ComboList::Lookup(const CellColumn& cells, size_t row) const {
 void GridData::SetRows(int rows) {
   const size_t n = static_cast<size_t>(rows);
   for (size_t r = n; r < rowHidden_.size(); ++r) hiddenCount_ -= rowHidden_[r];
-  if (source_) {
-    const size_t before = rowMap_.size();
-    if (n < before) {
-      DropRows(n, before);
-      ResizeReleasing(rowMap_, n, uint32_t{0});
-    }
-    for (size_t r = before; r < n; ++r) rowMap_.push_back(RowSource::kNoItem | NewOwnRow());
-  } else {
-    for (size_t c = 0; c < columns_.size(); ++c) columns_[c].Resize(n, &spares_, info_[c].combo.Maps());
-    rowData_.Resize(n, &spares_, true);
-  }
+  rows_->Resize(n);
   ResizeReleasing(rowHidden_, n, uint8_t{0});
   styles_.ResizeRows(n);
   rowHeights_.erase(rowHeights_.lower_bound(rows), rowHeights_.end());
-  DetachIfDone();
+  Unlayer();
 }
 
 void GridData::SetCols(int cols) {
   const size_t n = static_cast<size_t>(cols);
-  const size_t rows = source_ ? rowData_.Size() : rowHidden_.size();
-  if (n < columns_.size()) styles_.TruncateCols(n);
-  for (size_t c = n; c < columns_.size(); ++c) columns_[c].GiveRoom(spares_);
-  columns_.resize(n);
+  if (n < info_.size()) styles_.TruncateCols(n);
   info_.resize(n);
-  for (size_t c = 0; c < n; ++c) columns_[c].Resize(rows, &spares_, info_[c].combo.Maps());
+  rows_->Stored().SetCols(n);
 }
 
 void GridData::AttachSource(std::shared_ptr<const RowSource> source, uint32_t items) {
-  if (source_) throw std::logic_error("GridData::AttachSource: the grid has a source");
+  if (rows_->Source()) throw std::logic_error("GridData::AttachSource: the grid has a source");
   const size_t before = rowHidden_.size();
   // Room for the rows added below the items (a totals row) without growing the stores.
-  constexpr size_t kRowsAdded = 64;
-  const size_t room = before + items + kRowsAdded;
-  rowMap_.reserve(room);
+  const size_t room = before + items + RowOverlay::kRowsAdded;
   rowHidden_.reserve(room);
   styles_.ReserveRows(room);
-  rowMap_.resize(before + items);
-  for (size_t r = 0; r < before; ++r) rowMap_[r] = RowSource::kNoItem | static_cast<uint32_t>(r);
-  std::iota(rowMap_.begin() + static_cast<ptrdiff_t>(before), rowMap_.end(), 0u);
-  source_ = std::move(source);
-  sourceWhole_ = true;
+  // Without a source, the rows are the stored rows.
+  std::unique_ptr<StoredRows> stored(static_cast<StoredRows*>(rows_.release()));
+  rows_ = std::make_unique<RowOverlay>(std::move(stored), std::move(source), items);
   rowHidden_.resize(before + items, 0);
   styles_.ResizeRows(before + items);
 }
 
-uint32_t GridData::NewOwnRow() {
-  if (!freeOwn_.empty()) {
-    const uint32_t own = freeOwn_.back();
-    freeOwn_.pop_back();
-    return own;
-  }
-  const size_t own = rowData_.Size();
-  for (size_t c = 0; c < columns_.size(); ++c) columns_[c].Resize(own + 1, &spares_, info_[c].combo.Maps());
-  rowData_.Resize(own + 1, &spares_, true);
-  return static_cast<uint32_t>(own);
-}
-
-size_t GridData::OwnRow(int row) {
-  size_t own = OwnOf(row);
-  if (own != kNotOwn) return own;
-  uint32_t& m = rowMap_[static_cast<size_t>(row)];
-  const uint32_t item = m;
-  own = NewOwnRow();
-  for (size_t c = 0; c < columns_.size(); ++c) source_->Fill(static_cast<int>(c), &item, 1, columns_[c], own);
-  rowData_.SetInt(own, source_->RowData(item));
-  m = RowSource::kNoItem | static_cast<uint32_t>(own);
-  sourceWhole_ = false;
-  return own;
-}
-
-void GridData::DropRow(size_t row) {
-  const uint32_t m = rowMap_[row];
-  if (!(m & RowSource::kNoItem)) {
-    sourceWhole_ = false;
-    return;
-  }
-  const size_t own = m & ~RowSource::kNoItem;
-  for (CellColumn& c : columns_) c.SetEmpty(own);
-  rowData_.SetEmpty(own);
-  freeOwn_.push_back(static_cast<uint32_t>(own));
-}
-
-void GridData::DropRows(size_t from, size_t to) {
-  for (size_t r = from; r < to; ++r) DropRow(r);
-}
-
-void GridData::DetachIfDone() {
-  if (!source_) return;
-  for (size_t r = 0; r < rowMap_.size(); ++r)
-    if (rowMap_[r] != (RowSource::kNoItem | r)) return;
-  const size_t n = rowMap_.size();
-  for (size_t c = 0; c < columns_.size(); ++c) columns_[c].Resize(n, &spares_, info_[c].combo.Maps());
-  rowData_.Resize(n, &spares_, true);
-  source_.reset();
-  BigVector<uint32_t>().swap(rowMap_);
-  freeOwn_ = {};
-  sourceWhole_ = false;
+void GridData::Unlayer() {
+  if (std::unique_ptr<StoredRows> stored = rows_->Unlayered()) rows_ = std::move(stored);
 }
 
 void GridData::InsertRow(int at) {
-  const size_t r = static_cast<size_t>(at);
-  if (source_) {
-    const uint32_t own = NewOwnRow();
-    rowMap_.insert(rowMap_.begin() + at, RowSource::kNoItem | own);
-  } else {
-    for (CellColumn& c : columns_) c.Insert(r);
-    rowData_.Insert(r);
-  }
+  rows_->Insert(static_cast<size_t>(at));
   rowHidden_.insert(rowHidden_.begin() + at, 0);
-  styles_.InsertRow(r);
+  styles_.InsertRow(static_cast<size_t>(at));
   std::map<int, int> shifted;
   for (auto [row, h] : rowHeights_) shifted.emplace(row >= at ? row + 1 : row, h);
   rowHeights_.swap(shifted);
 }
 
-void GridData::RemoveRow(int row) {
-  const size_t r = static_cast<size_t>(row);
-  if (source_) {
-    DropRow(r);
-    rowMap_.erase(rowMap_.begin() + row);
-  } else {
-    for (CellColumn& c : columns_) c.Erase(r);
-    rowData_.Erase(r);
-  }
-  hiddenCount_ -= rowHidden_[r];
-  rowHidden_.erase(rowHidden_.begin() + row);
-  styles_.EraseRow(r);
-  std::map<int, int> shifted;
-  for (auto [at, h] : rowHeights_)
-    if (at != row) shifted.emplace(at > row ? at - 1 : at, h);
-  rowHeights_.swap(shifted);
-  DetachIfDone();
-}
-
 void GridData::RemoveRows(const std::vector<int>& rows) {
   if (rows.empty()) return;
-  if (source_) {
-    for (int r : rows) DropRow(static_cast<size_t>(r));
-    EraseAt(rowMap_, rows);
-  } else {
-    for (CellColumn& c : columns_) c.EraseRows(rows);
-    rowData_.EraseRows(rows);
-  }
+  rows_->Erase(rows);
   for (int r : rows) hiddenCount_ -= rowHidden_[static_cast<size_t>(r)];
   EraseAt(rowHidden_, rows);
   styles_.EraseRows(rows);
@@ -219,116 +120,63 @@ void GridData::RemoveRows(const std::vector<int>& rows) {
     if (below == rows.end() || *below != at) shifted.emplace(at - static_cast<int>(below - rows.begin()), h);
   }
   rowHeights_.swap(shifted);
-  DetachIfDone();
-}
-
-void CopyCell(const CellColumn& from, size_t row, CellColumn& to, size_t at) {
-  switch (from.Kind(row)) {
-    case CellKind::Empty: to.SetEmpty(at); break;
-    case CellKind::Int: to.SetInt(at, from.IntValue(row)); break;
-    case CellKind::Double: to.SetDouble(at, from.DoubleValue(row)); break;
-    case CellKind::Text: to.SetText(at, from.Text(row).ToString()); break;
-  }
-}
-
-const CellColumn& GridData::CellOf(int row, int col, size_t* at) const {
-  const size_t own = OwnOf(row);
-  if (own != kNotOwn) {
-    *at = own;
-    return Cells(col);
-  }
-  thread_local CellColumn cell;
-  cell.Clear();
-  cell.Resize(1);
-  const uint32_t item = rowMap_[static_cast<size_t>(row)];
-  source_->Fill(col, &item, 1, cell, 0);
-  *at = 0;
-  return cell;
-}
-
-std::shared_ptr<const CellColumn> GridData::ColumnCells(int col, size_t first, size_t n, size_t* base) const {
-  if (!source_) {
-    *base = first;
-    return std::shared_ptr<const CellColumn>(std::shared_ptr<const CellColumn>(), &Cells(col));
-  }
-  auto cells = std::make_shared<CellColumn>();
-  cells->Resize(n);
-  const uint32_t* map = rowMap_.data() + first;
-  source_->Fill(col, map, n, *cells, 0);
-  for (size_t i = 0; i < n; ++i)
-    if (!RowSource::IsItem(map[i])) grid::CopyCell(Cells(col), map[i] & ~RowSource::kNoItem, *cells, i);
-  *base = 0;
-  return cells;
+  Unlayer();
 }
 
 void GridData::CopyCell(int from, int row, int col) {
-  const size_t to = OwnRow(row);
-  const size_t own = OwnOf(from);
-  if (own != kNotOwn) {
+  const size_t to = Store(row);
+  const size_t own = rows_->StoredOf(static_cast<size_t>(from));
+  if (own != GridRows::kNotStored)
     Cells(col).CopyCell(own, to);
-  } else {
-    const uint32_t item = rowMap_[static_cast<size_t>(from)];
-    source_->Fill(col, &item, 1, Cells(col), to);
-  }
+  else
+    Cells(col).Set(to, CellAt(from, col));
 }
 
 bool GridData::SetRaw(int row, int col, uint64_t raw, uint32_t generation, int from) {
-  if (from >= 0 && from < Rows() && OwnOf(from) == kNotOwn) return false;
-  return Cells(col).SetRaw(OwnRow(row), raw, generation);
+  if (from >= 0 && from < Rows() && rows_->StoredOf(static_cast<size_t>(from)) == GridRows::kNotStored) return false;
+  return Cells(col).SetRaw(Store(row), raw, generation);
 }
 
 bool GridData::RawCell(int row, int col, uint64_t* raw, uint32_t* generation) const {
-  const size_t own = OwnOf(row);
-  if (own == kNotOwn) return false;
+  const size_t own = rows_->StoredOf(static_cast<size_t>(row));
+  if (own == GridRows::kNotStored) return false;
   *raw = Cells(col).Raw(own);
   *generation = Cells(col).Generation();
   return true;
 }
 
 QString GridData::DisplayText(int row, int col) const {
-  size_t r = 0;
-  const CellColumn& cells = CellOf(row, col, &r);
+  const Cell cell = CellAt(row, col);
   const ColumnInfo& info = Column(col);
   if (info.combo.Maps()) {
-    if (const QString* shown = info.combo.Lookup(cells, r)) return *shown;
+    if (const QString* shown = info.combo.Lookup(cell)) return *shown;
   }
   if (!info.format.isEmpty()) {
-    switch (cells.Kind(r)) {
-      case CellKind::Int: return rt::Format(QVariant::fromValue<qlonglong>(cells.IntValue(r)), info.format);
-      case CellKind::Double: return rt::Format(cells.DoubleValue(r), info.format);
-      case CellKind::Text: return rt::Format(cells.ToString(r), info.format);
+    switch (cell.kind) {
+      case CellKind::Int: return rt::Format(QVariant::fromValue<qlonglong>(cell.intValue), info.format);
+      case CellKind::Double: return rt::Format(cell.doubleValue, info.format);
+      case CellKind::Text: return rt::Format(cell.text, info.format);
       case CellKind::Empty: break;
     }
   }
-  return cells.ToString(r);
-}
-
-QVariant GridData::RowData(int row) const {
-  const size_t r = OwnOf(row);
-  if (r == kNotOwn) return QVariant::fromValue<qlonglong>(source_->RowData(rowMap_[static_cast<size_t>(row)]));
-  switch (rowData_.Kind(r)) {
-    case CellKind::Empty: return {};
-    case CellKind::Int: return QVariant::fromValue<qlonglong>(rowData_.IntValue(r));
-    case CellKind::Double: return rowData_.DoubleValue(r);
-    case CellKind::Text: return rowData_.ToString(r);
-  }
-  return {};
+  return cell.ToString();
 }
 
 void GridData::SetRowData(int row, const QVariant& value) {
-  const size_t r = OwnRow(row);
+  CellColumn& data = rows_->Stored().RowDataCells();
+  const size_t r = Store(row);
   switch (value.typeId()) {
-    case QMetaType::UnknownType: rowData_.SetEmpty(r); break;
+    case QMetaType::UnknownType: data.SetEmpty(r); break;
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
-    case QMetaType::ULongLong: rowData_.SetInt(r, value.toLongLong()); break;
+    case QMetaType::ULongLong: data.SetInt(r, value.toLongLong()); break;
     case QMetaType::Double:
-    case QMetaType::Float: rowData_.SetDouble(r, value.toDouble()); break;
-    default: rowData_.SetText(r, value.toString()); break;
+    case QMetaType::Float: data.SetDouble(r, value.toDouble()); break;
+    default: data.SetText(r, value.toString()); break;
   }
 }
 
@@ -354,12 +202,12 @@ void GridData::Clear(int r1, int r2, int c1, int c2, bool text, bool styles, boo
   if (r1 > r2 || c1 > c2) return;
   if (text) {
     for (int c = c1; c <= c2; ++c)
-      for (int r = r1; r <= r2; ++r) Cells(c).SetEmpty(OwnRow(r));
+      for (int r = r1; r <= r2; ++r) Cells(c).SetEmpty(Store(r));
   }
   if (styles) styles_.ClearRange(static_cast<size_t>(r1), static_cast<size_t>(r2), static_cast<size_t>(c1),
                                  static_cast<size_t>(c2));
   if (rowData) {
-    for (int r = r1; r <= r2; ++r) rowData_.SetEmpty(OwnRow(r));
+    for (int r = r1; r <= r2; ++r) rows_->Stored().RowDataCells().SetEmpty(Store(r));
   }
 }
 
@@ -546,20 +394,15 @@ std::shared_ptr<CellColumn> ShownCells(const CellColumn& cells, const ComboList&
   shown->Resize(n);
   std::unordered_map<const QString*, size_t> stored;  // a row holding each text
   for (size_t i = 0; i < n; ++i) {
-    const size_t row = first + i;
-    if (const QString* text = combo.Lookup(cells, row)) {
+    const Cell cell = cells.At(first + i);
+    if (const QString* text = combo.Lookup(cell)) {
       const auto [at, added] = stored.try_emplace(text, i);
       if (added)
         shown->SetText(i, *text);
       else
         shown->CopyCell(at->second, i);
-      continue;
-    }
-    switch (cells.Kind(row)) {
-      case CellKind::Empty: break;
-      case CellKind::Int: shown->SetInt(i, cells.IntValue(row)); break;
-      case CellKind::Double: shown->SetDouble(i, cells.DoubleValue(row)); break;
-      case CellKind::Text: shown->SetText(i, cells.Text(row).ToString()); break;
+    } else {
+      shown->Set(i, cell);
     }
   }
   return shown;
@@ -780,27 +623,27 @@ bool InPlace(const BigVector<uint32_t>& order, size_t first) {
   return !moves;
 }
 
-// The rows first + i of items[0, n), all items of `source`, in the order of the keys of
-// their column's entries (RowSource::Entries), as `shown` shows them when given, equal
-// keys keeping their order: each distinct cell's key made once and ranked, then a
-// counting sort by rank, the entries read a block at a time. False when the column has
-// no entries; else `order` holds n rows.
-bool EntryOrder(const RowSource& source, int col, const uint32_t* items, size_t n, const DateReader* dates,
-                const ComboList* shown, bool descending, uint32_t first, BigVector<uint32_t>& order) {
+// Rows [first, first + n) of `rows`, all items of a source, in the order of the keys of
+// their column's entries (RowSourceFast::Entries), as `shown` shows them when given,
+// equal keys keeping their order: each distinct cell's key made once and ranked, then a
+// counting sort by rank, the entries read a block at a time. False when the rows have no
+// entries; else `order` holds n rows.
+bool EntryOrder(const GridRows& rows, int col, size_t first, size_t n, const DateReader* dates,
+                const ComboList* shown, bool descending, BigVector<uint32_t>& order) {
   constexpr size_t kBlock = size_t{1} << 14;
   std::vector<uint32_t> entries(std::min(n, kBlock));
   const CellColumn* cells = nullptr;
-  // Calls each(i, entry of items[i]) for every i; false when the source has no entries.
+  // Calls each(i, entry of row first + i) for every i; false when a block has no entries.
   const auto forEach = [&](const auto& each) {
     for (size_t b = 0; b < n; b += kBlock) {
       const size_t count = std::min(kBlock, n - b);
-      if (!source.Entries(col, items + b, count, entries.data(), &cells) || cells == nullptr) return false;
+      if ((cells = rows.Entries(col, first + b, count, entries.data())) == nullptr) return false;
       for (size_t i = 0; i < count; ++i)
         if (!each(b + i, entries[i])) return false;
     }
     return true;
   };
-  if (n == 0 || !source.Entries(col, items, 1, entries.data(), &cells) || cells == nullptr) return false;
+  if (n == 0 || (cells = rows.Entries(col, first, 1, entries.data())) == nullptr) return false;
   const size_t m = cells->Size();
   ColumnKeys k;
   k.own = shown ? ShownCells(*cells, *shown, 0, m) : nullptr;
@@ -822,7 +665,7 @@ bool EntryOrder(const RowSource& source, int col, const uint32_t* items, size_t 
   for (size_t r = 1; r < at.size(); ++r) at[r] += at[r - 1];
   order.resize(n);
   return forEach([&](size_t i, uint32_t e) {
-    order[at[rank[e]]++] = first + static_cast<uint32_t>(i);
+    order[at[rank[e]]++] = static_cast<uint32_t>(first + i);
     return true;
   });
 }
@@ -834,12 +677,11 @@ void GridData::Sort(int r1, int r2, int c1, int c2, bool descending, bool shown)
   const size_t first = static_cast<size_t>(r1);
   const size_t n = static_cast<size_t>(r2 - r1 + 1);
   std::optional<DateReader> reader;
-  if (c1 == c2 && SortsByEntries(first, n)) {
+  if (c1 == c2 && rows_->Source()) {
     if (Column(c1).dataType == kDateType) reader.emplace();
     const ComboList* combo = shown && Column(c1).combo.Maps() ? &Column(c1).combo : nullptr;
     BigVector<uint32_t> order;
-    if (EntryOrder(*source_, c1, rowMap_.data() + first, n, reader ? &*reader : nullptr, combo, descending,
-                   static_cast<uint32_t>(first), order))
+    if (EntryOrder(*rows_, c1, first, n, reader ? &*reader : nullptr, combo, descending, order))
       return Reorder(first, n, order);
   }
   std::vector<ColumnKeys> keys(static_cast<size_t>(c2 - c1 + 1));
@@ -886,13 +728,6 @@ void GridData::Sort(int r1, int r2, int c1, int c2, bool descending, bool shown)
   Reorder(first, n, order);
 }
 
-bool GridData::SortsByEntries(size_t first, size_t n) const {
-  if (!source_) return false;
-  for (size_t i = first; i < first + n; ++i)
-    if (!RowSource::IsItem(rowMap_[i])) return false;
-  return true;
-}
-
 void GridData::Reorder(size_t first, size_t n, const BigVector<uint32_t>& order) {
   // Rows already in order (read in the order sorted by) stay where they are.
   if (InPlace(order, first)) return;
@@ -900,12 +735,7 @@ void GridData::Reorder(size_t first, size_t n, const BigVector<uint32_t>& order)
   const int r2 = static_cast<int>(first + n - 1);
 
   PermuteRoom room;
-  if (source_) {
-    PermuteInto(rowMap_, first, order, room.narrow);
-  } else {
-    for (CellColumn& c : columns_) c.Permute(first, order, room);
-    rowData_.Permute(first, order, room);
-  }
+  rows_->Permute(first, order, room);
   styles_.Permute(first, order, room);
   if (hiddenCount_ > 0) {
     std::vector<uint8_t> old;

@@ -555,37 +555,38 @@ std::vector<double> Widest(std::vector<WidestCell>& columns) {
 }
 
 // Column `col` of a grid with a source, from row `firstRow` down: over the cells that
-// stand for its items (RowSource::WidthCells) and its own rows when the source has them
-// and they size alike (none of the items' cells bold; extremes only of formatted
+// stand for its items (RowSourceFast::Widths) and its stored rows when the source has
+// them and they size alike (none of the items' cells bold; extremes only of formatted
 // numbers), else over a copy of the whole column.
-// `own`: the grid's own rows from firstRow down.
+// `own`: the grid's stored rows from firstRow down.
 double WidestWithSource(const GridData& data, int col, int firstRow, const std::vector<int>& own,
                         const CellFonts& fonts, SizingRoom& room) {
   const ColumnInfo& info = data.Column(col);
   const size_t first = static_cast<size_t>(std::min(firstRow, data.Rows()));
   const size_t rows = static_cast<size_t>(data.Rows()) - first;
-  // The standing cells go straight into a grid of their own, the own rows below them.
+  const GridRows& all = data.AllRows();
+  const RowSourceFast* fast = all.WholeSource() ? all.Source()->Fast() : nullptr;
+  std::optional<RowSourceFast::WidthCells> widths = fast ? fast->Widths(col) : std::nullopt;
+  const bool standIn = widths &&
+                       (widths->cells.Size() == 0 || !data.Styles().MayBeBold(static_cast<size_t>(col))) &&
+                       (!widths->extremes || (!info.format.isEmpty() && !info.combo.Maps()));
+  if (!standIn) {
+    size_t base = 0;
+    const std::shared_ptr<const CellColumn> cells = data.ColumnCells(col, 0, static_cast<size_t>(data.Rows()), &base);
+    std::vector<WidestCell> one;
+    one.emplace_back(data, col, firstRow, fonts, room, cells.get());
+    return Widest(one).front();
+  }
+  // The standing cells go straight into a grid of their own, the stored rows below them.
   GridData grid;
   grid.SetCols(1);
   grid.Column(0) = info;
   CellColumn& cells = grid.Cells(0);
-  bool extremes = false;
-  const bool standIn = data.ShowsWholeSource() && data.Source()->WidthCells(col, cells, &extremes) &&
-                       (cells.Size() == 0 || !data.Styles().MayBeBold(static_cast<size_t>(col))) &&
-                       (!extremes || (!info.format.isEmpty() && !info.combo.Maps()));
-  if (!standIn) {
-    size_t base = 0;
-    const std::shared_ptr<const CellColumn> all = data.ColumnCells(col, 0, static_cast<size_t>(data.Rows()), &base);
-    std::vector<WidestCell> one;
-    one.emplace_back(data, col, firstRow, fonts, room, all.get());
-    return Widest(one).front();
-  }
+  cells = std::move(widths->cells);
   const size_t n = cells.Size();
   grid.SetRows(static_cast<int>(n + own.size()));
   for (size_t j = 0; j < own.size(); ++j) {
-    size_t at = 0;
-    const CellColumn& from = data.CellOf(own[j], col, &at);
-    CopyCell(from, at, cells, n + j);
+    cells.Set(n + j, data.CellAt(own[j], col));
     if (data.Style(own[j], col).bold == 1) grid.Styles().Set(n + j, n + j, 0, 0, StyleField::Bold, 1);
   }
   std::vector<WidestCell> one;
@@ -597,10 +598,10 @@ double WidestWithSource(const GridData& data, int col, int firstRow, const std::
 
 std::vector<double> WidestCellsPx(const GridData& data, int col1, int col2, int firstRow, const CellFonts& fonts,
                                   SizingRoom& room) {
-  if (data.Source()) {
+  if (data.AllRows().Source()) {
     std::vector<int> own;
     for (int r = std::max(firstRow, 0); r < data.Rows(); ++r)
-      if (data.ItemOf(r) == RowSource::kNoItem) own.push_back(r);
+      if (data.AllRows().StoredOf(static_cast<size_t>(r)) != GridRows::kNotStored) own.push_back(r);
     std::vector<double> px;
     for (int c = col1; c <= col2; ++c) px.push_back(WidestWithSource(data, c, firstRow, own, fonts, room));
     return px;

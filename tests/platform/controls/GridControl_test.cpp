@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 
 #include "platform/runtime/Error.h"
@@ -1095,7 +1096,7 @@ TEST_F(GridControlTest, HundredThousandRowsFillAndSort) {
 // column c. Its sizing cells are each distinct text and id, and of the column of
 // numbers the smallest and the largest. The columns `entryCols` also give their
 // distinct cells (by kind and text) as entries.
-class ColumnsSource : public grid::RowSource {
+class ColumnsSource : public grid::RowSource, public grid::RowSourceFast {
  public:
   ColumnsSource(std::vector<grid::CellColumn> columns, std::vector<int64_t> ids, int numbersCol,
                 const std::set<int>& entryCols = {})
@@ -1115,30 +1116,29 @@ class ColumnsSource : public grid::RowSource {
       }
     }
   }
-  bool Entries(int col, const uint32_t* items, size_t n, uint32_t* entries,
-               const grid::CellColumn** cells) const override {
+  const RowSourceFast* Fast() const override { return this; }
+  const grid::CellColumn* Entries(int col, const uint32_t* items, size_t n, uint32_t* entries) const override {
     const auto it = distinct_.find(col);
-    if (it == distinct_.end()) return false;
-    for (size_t i = 0; i < n; ++i) entries[i] = it->second.entryOf[items[i]];
-    *cells = &it->second.cells;
-    return true;
+    if (it == distinct_.end()) return nullptr;
+    for (size_t i = 0; i < n; ++i) entries[i] = it->second.entryOf[ItemChecked(items[i])];
+    return &it->second.cells;
   }
   void Fill(int col, const uint32_t* items, size_t n, grid::CellColumn& out, size_t at) const override {
     for (size_t i = 0; i < n; ++i) {
-      if (!IsItem(items[i])) continue;
       if (static_cast<size_t>(col) < columns_.size())
-        grid::CopyCell(columns_[static_cast<size_t>(col)], items[i], out, at + i);
+        grid::CopyCell(columns_[static_cast<size_t>(col)], ItemChecked(items[i]), out, at + i);
       else
         out.SetEmpty(at + i);
     }
   }
-  int64_t RowData(uint32_t item) const override { return ids_[item]; }
-  bool WidthCells(int col, grid::CellColumn& out, bool* extremes) const override {
-    if (static_cast<size_t>(col) >= columns_.size()) return true;
+  int64_t RowData(uint32_t item) const override { return ids_[ItemChecked(item)]; }
+  std::optional<WidthCells> Widths(int col) const override {
+    WidthCells w;
+    if (static_cast<size_t>(col) >= columns_.size()) return w;
     const grid::CellColumn& cells = columns_[static_cast<size_t>(col)];
-    *extremes = col == numbersCol_;
+    w.extremes = col == numbersCol_;
     std::vector<size_t> kept;
-    if (*extremes) {
+    if (w.extremes) {
       size_t lo = 0, hi = 0;
       for (size_t i = 1; i < cells.Size(); ++i) {
         if (cells.DoubleValue(i) < cells.DoubleValue(lo)) lo = i;
@@ -1150,12 +1150,17 @@ class ColumnsSource : public grid::RowSource {
       for (size_t i = 0; i < cells.Size(); ++i)
         if (seen.insert(cells.ToString(i)).second) kept.push_back(i);
     }
-    out.Resize(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) grid::CopyCell(cells, kept[i], out, i);
-    return true;
+    w.cells.Resize(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) grid::CopyCell(cells, kept[i], w.cells, i);
+    return w;
   }
 
  private:
+  // The grid asks for its items alone, never for a row it stores.
+  uint32_t ItemChecked(uint32_t item) const {
+    EXPECT_LT(item, ids_.size()) << "not an item";
+    return item < ids_.size() ? item : 0;
+  }
   struct Distinct {
     grid::CellColumn cells;
     std::vector<uint32_t> entryOf;  // by item
@@ -1267,6 +1272,27 @@ TEST_F(GridControlTest, RowsFromASourceBehaveAsTheSameCellsHeld) {
          g.setRowHidden(2, true);
          g.Select(6, 0, 8, kCols - 1);
          g.Clear(flexClearSelection, flexClearText);
+       }},
+      {"rows inserted among the items, then sorted by dates",
+       [&](GridControl& g) {
+         g.AddItem(QStringLiteral("Inserted\t3\t1.5\t\t20210305"), 50);
+         g.AddItem(QStringLiteral("Also inserted"), 250);
+         sortBy(g, 4, 4, flexSortGenericAscending);
+       }},
+      {"rows rewritten among the items, then sorted by names and numbers",
+       [&](GridControl& g) {
+         g.setTextMatrix(120, 2, 0.5);
+         g.setTextMatrix(121, 0, QStringLiteral("Name 3"));
+         g.setTextMatrix(260, 1, 2);
+         sortBy(g, 0, 2, flexSortGenericDescending);
+       }},
+      {"every item removed, then rows added",
+       [](GridControl& g) {
+         std::vector<int> items(kItems);
+         std::iota(items.begin(), items.end(), 1);
+         g.RemoveItems(items);
+         g.AddItem(QStringLiteral("First\t1\t2.5"));
+         g.AddItem(QStringLiteral("Second\t3\t-1"), 1);
        }},
       {"cut back to the heading and refilled",
        [](GridControl& g) {

@@ -103,6 +103,55 @@ TEST(CellColumnTest, NaNIsStoredAsANumber) {
   EXPECT_EQ(c.Kind(0), CellKind::Double);
 }
 
+// A cell read by value stays as read when its column changes, and written to another
+// column holds what the cell held: the same kind, the same number, the same text.
+TEST(CellColumnTest, CellsReadByValueWriteBackAsTheyWere) {
+  struct Case {
+    const char* what;
+    std::function<void(CellColumn&, size_t)> write;
+  };
+  const Case cases[] = {
+      {"empty", [](CellColumn& c, size_t r) { c.SetEmpty(r); }},
+      {"an integer", [](CellColumn& c, size_t r) { c.SetInt(r, -42); }},
+      {"the largest 48-bit integer", [](CellColumn& c, size_t r) { c.SetInt(r, (int64_t{1} << 47) - 1); }},
+      {"an integer beyond 48 bits", [](CellColumn& c, size_t r) { c.SetInt(r, int64_t{1} << 50); }},
+      {"a number", [](CellColumn& c, size_t r) { c.SetDouble(r, 1234.5678); }},
+      {"minus zero", [](CellColumn& c, size_t r) { c.SetDouble(r, -0.0); }},
+      {"NaN", [](CellColumn& c, size_t r) { c.SetDouble(r, std::numeric_limits<double>::quiet_NaN()); }},
+      {"a text in the cell", [](CellColumn& c, size_t r) { c.SetText(r, u"ab"); }},
+      {"a Latin-1 text", [](CellColumn& c, size_t r) { c.SetText(r, u"Receive stock"); }},
+      {"a UTF-16 text", [](CellColumn& c, size_t r) { c.SetText(r, u"Grüße 12 €"); }},
+      {"a text of its own", [](CellColumn& c, size_t r) { c.SetText(r, QString(70000, u'x')); }},
+      {"an integer text", [](CellColumn& c, size_t r) { c.SetText(r, u"12"); }},
+  };
+  const size_t n = std::size(cases);
+  CellColumn from, to;
+  from.Resize(n);
+  to.Resize(n);
+  std::vector<Cell> read;
+  std::vector<QString> texts;
+  for (size_t i = 0; i < n; ++i) {
+    cases[i].write(from, i);
+    read.push_back(from.At(i));
+    texts.push_back(from.ToString(i));
+  }
+  for (size_t i = 0; i < n; ++i) from.SetText(i, QStringLiteral("overwritten %1").arg(i));
+  from.Clear();
+  for (size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(cases[i].what);
+    to.Set(i, read[i]);
+    EXPECT_EQ(read[i].ToString(), texts[i]);
+    EXPECT_EQ(to.ToString(i), texts[i]);
+    EXPECT_EQ(to.Kind(i), read[i].kind);
+    if (read[i].kind != CellKind::Text) {
+      CellColumn again;
+      again.Resize(1);
+      cases[i].write(again, 0);
+      EXPECT_EQ(to.Raw(i), again.Raw(0)) << "the same bytes";
+    }
+  }
+}
+
 // A column holds no room until a cell that is not empty is written; then four bytes a
 // cell while all but a few cells are empty or 32-bit integers, else eight.
 TEST(CellColumnTest, RoomComesWithTheFirstWrittenCell) {
