@@ -297,7 +297,7 @@ void xb::engine::RebuildIfStale(DATA4* d) {
   WithLocksAtOnce(d, [&] {
     if (!d->table->RefreshCount().ok() || RebuildTags(d, true) != 0) return;
     xb::RemoveFile(marker);
-    if (xb::repairHook) xb::repairHook(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
+    xb::GetEnv().Repaired(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
   });
 }
 

@@ -31,10 +31,6 @@ using xb::Code;
 using xb::File;
 using xb::Status;
 
-namespace xb {
-void (*repairHook)(const std::string& tablePath, const std::string& what) = nullptr;
-}  // namespace xb
-
 namespace xb::engine {
 
 namespace {
@@ -224,12 +220,12 @@ int Repair(DATA4* d, const Note& note) {
     }
     if (Status s = d->index->FlushBatch(); !s.ok()) return IndexFailure(d, s);
   }
-  if (xb::repairHook) {
+  if (xb::GetEnv().repaired) {
     std::string what = "finished an operation cut short on " + std::to_string(note.records.size()) + " record(s)";
     if (marked) what += ", " + std::to_string(marked) + " stored record(s) made live";
     if (!removals.empty()) what += ", " + std::to_string(removals.size()) + " stale index entries removed";
     if (!insertions.empty()) what += ", " + std::to_string(insertions.size()) + " index entries added";
-    xb::repairHook(d->table->path(), what);
+    xb::GetEnv().Repaired(d->table->path(), what);
   }
   return 0;
 }
@@ -368,7 +364,7 @@ bool SetAsideCompanion(const std::string& tablePath, const std::string& path, co
   const std::string to = xb::SetAside(path, xb::CompanionPath(tablePath, path.substr(path.rfind('.') + 1)) + ".bad");
   if (to.empty()) return false;
   const auto name = [](const std::string& p) { return p.substr(p.rfind('/') + 1); };
-  if (xb::repairHook) xb::repairHook(tablePath, "set aside " + name(path) + " as " + name(to) + " (" + why + ")");
+  xb::GetEnv().Repaired(tablePath, "set aside " + name(path) + " as " + name(to) + " (" + why + ")");
   return true;
 }
 

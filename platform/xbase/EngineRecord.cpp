@@ -401,9 +401,9 @@ int StoreAppend(DATA4* d, uint32_t* n) {
     std::vector<KeyOp> inserted;
     if (const int r = InsertKeys(d, c.insertions, *n, &inserted); r != 0) return r;
     d->table->Hold(d->rec.data());
-    if (d->table->heldCount() == 1) d->heldSince = std::chrono::steady_clock::now();
+    if (d->table->heldCount() == 1) d->heldSince = xb::GetEnv().now();
     // Held no longer than that: other programs wait for the index meanwhile.
-    if (d->table->heldCount() >= kHeldRows || std::chrono::steady_clock::now() - d->heldSince >= kHeldTime) {
+    if (d->table->heldCount() >= kHeldRows || xb::GetEnv().now() - d->heldSince >= kHeldTime) {
       return WriteHeldAppends(d);
     }
     return 0;

@@ -19,6 +19,7 @@
 
 #include "platform/xbase/Cdx.h"
 #include "platform/xbase/Engine.h"
+#include "platform/xbase/Env.h"
 #include "platform/xbase/Expression.h"
 #include "platform/xbase/File.h"
 #include "platform/xbase/LockManager.h"
@@ -176,7 +177,7 @@ void RepairAtOpen(DATA4* d);
 // Renames a file beside the table at tablePath that cannot be trusted (a recovery note
 // or re-index marker that makes no sense, or is no file) out of the way, to the table's
 // name with its extension and ".bad" (T.pnd.bad, T.mrk.bad; or .bad2, ...), and tells
-// xb::repairHook so, with why; false when it stays.
+// the Env (repaired) so, with why; false when it stays.
 bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why);
 // Runs work under the append and index locks when both can be had at once (else not at
 // all), the engine's last error kept as it was.
