@@ -18,14 +18,13 @@ class PageCache {
  public:
   size_t size() const { return size_; }
 
-  // The node cached for page, or nullptr. The pointer is into the slots: valid only
-  // until the next Put, Erase or Clear (any of them may move or free the slots).
-  const std::shared_ptr<Node>* Find(uint32_t page) const {
+  // The node cached for page, or null; it outlives its slot (a later Put, Erase or Clear).
+  std::shared_ptr<Node> Find(uint32_t page) const {
     if (size_ == 0) return nullptr;
     for (size_t i = Home(page);; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
       if (!s.node) return nullptr;
-      if (s.page == page) return &s.node;
+      if (s.page == page) return s.node;
     }
   }
 

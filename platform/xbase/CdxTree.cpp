@@ -81,22 +81,12 @@ void Tree::DropCache() {
   gen_ = ++*gens_;
 }
 
-Status Tree::Fetch(uint32_t page, const std::shared_ptr<Node>** out) {
+Status Tree::Load(uint32_t page, std::shared_ptr<Node>* out) {
   if ((*out = cache_.Find(page))) return Status::Ok();
   if (cacheOnly_) return Status(Code::kStale, file_->path() + ": page " + std::to_string(page) + " is not cached");
   uint8_t buf[kPageSize];
   if (Status s = ReadPage(page, buf); !s.ok()) return s;
-  std::shared_ptr<Node> n;
-  if (Status s = Decode(page, buf, &n); !s.ok()) return s;
-  *out = cache_.Find(page);
-  return Status::Ok();
-}
-
-Status Tree::Load(uint32_t page, std::shared_ptr<Node>* out) {
-  const std::shared_ptr<Node>* n;
-  if (Status s = Fetch(page, &n); !s.ok()) return s;
-  *out = *n;
-  return Status::Ok();
+  return Decode(page, buf, out);
 }
 
 Status Tree::ReadPage(uint32_t page, uint8_t* buf) const {
@@ -114,10 +104,7 @@ Status Tree::Decode(uint32_t page, const uint8_t* buf, std::shared_ptr<Node>* ou
 }
 
 Status Tree::LoadPassing(uint32_t page, std::shared_ptr<Node>* out) {
-  if (const std::shared_ptr<Node>* n = cache_.Find(page)) {
-    *out = *n;
-    return Status::Ok();
-  }
+  if ((*out = cache_.Find(page))) return Status::Ok();
   if (cacheOnly_) return Status(Code::kStale, file_->path() + ": page " + std::to_string(page) + " is not cached");
   uint8_t buf[kPageSize];
   if (Status s = ReadPage(page, buf); !s.ok()) return s;
@@ -147,15 +134,14 @@ Status Tree::Descend(const Target& t, std::vector<PathStep>* path, Pos* leaf) {
   uint32_t page = root_;
   // The page descended from and its separator for this child: no entry of the child
   // may pass the separator (it may be greater than them all).
-  // No reference is taken on it: the cache keeps it (a Fetch only adds pages).
-  const Node* parent = nullptr;
+  std::shared_ptr<Node> parent;
   uint32_t parentPage = 0;
   size_t separator = 0;
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) return Corrupt("child pages form a loop");
-    const std::shared_ptr<Node>* n;
-    if (Status s = Fetch(page, &n); !s.ok()) return s;
-    const Node& node = **n;
+    std::shared_ptr<Node> n;
+    if (Status s = Load(page, &n); !s.ok()) return s;
+    const Node& node = *n;
     if (parent && node.count() &&
         CompareEntry(node, node.count() - 1, parent->key(separator), parent->recnos[separator]) > 0) {
       return Corrupt("separator " + std::to_string(separator) + " of page " + std::to_string(parentPage) +
@@ -163,7 +149,7 @@ Status Tree::Descend(const Target& t, std::vector<PathStep>* path, Pos* leaf) {
     }
     const size_t i = LowerBound(node, t);
     if (node.leaf()) {
-      *leaf = Pos{*n, page, i};
+      *leaf = Pos{std::move(n), page, i};
       return Status::Ok();
     }
     const size_t c = std::min(i, node.count() - 1);
@@ -172,9 +158,9 @@ Status Tree::Descend(const Target& t, std::vector<PathStep>* path, Pos* leaf) {
       for (const PathStep& p : *path) {
         if (p.page == page) return Corrupt("child pages form a loop");
       }
-      path->push_back({page, *n, c});
+      path->push_back({page, n, c});
     }
-    parent = n->get();
+    parent = std::move(n);
     parentPage = page;
     separator = c;
     page = child;
@@ -203,15 +189,15 @@ Status Tree::Last(Pos* pos) {
   uint32_t page = root_;
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) return Corrupt("child pages form a loop");
-    const std::shared_ptr<Node>* n;
-    if (Status s = Fetch(page, &n); !s.ok()) return s;
-    if ((*n)->leaf()) {
-      const size_t count = (*n)->count();
-      *pos = Pos{*n, page, count ? count - 1 : 0};
+    std::shared_ptr<Node> n;
+    if (Status s = Load(page, &n); !s.ok()) return s;
+    if (n->leaf()) {
+      const size_t count = n->count();
+      *pos = Pos{std::move(n), page, count ? count - 1 : 0};
       if (count) return Status::Ok();
       return Step(pos, false);
     }
-    page = (*n)->children.back();
+    page = n->children.back();
   }
 }
 
