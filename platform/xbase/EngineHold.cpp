@@ -201,7 +201,7 @@ int FinishUnderHold(HOLD4* h) {
     const std::unique_ptr<File> source = File::Open(m.source, File::Mode::kReadOnly, &s);
     bool started = false;
     h->lost = !source || source->Size() != m.size;
-    if (!h->lost && CopyIndex(h, *source, m.size, &started) != 0) return c->errorCode;
+    if (!h->lost && CopyIndex(h, *source, m.size, &started) != 0) return c->error.answer();
     // The source goes only once the marker no longer names it.
     s = WriteMarker(h->Marker(), h->lost ? kLost : h->rebuilding ? kHolding : kStale);
     if (!s.ok()) return c->Fail(s, e4write);

@@ -371,13 +371,13 @@ bool SetAsideCompanion(const std::string& tablePath, const std::string& path, co
 void WithLocksAtOnce(DATA4* d, const std::function<void()>& work) {
   if (d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
   CODE4* c = d->code;
-  const int error = c->errorCode, systemError = c->systemError, reason = c->reason;
+  const Status error = c->error;
   d->index->SetLockPolicy(xb::LockPolicy{1, 0});
   if (d->index->LockExclusive().ok()) {
     work();
     d->index->UnlockExclusive();
   }
-  c->errorCode = error, c->systemError = systemError, c->reason = reason;
+  c->error = error;
   d->index->SetLockPolicy(c->policy());
   d->locks->UnlockAppend();
 }

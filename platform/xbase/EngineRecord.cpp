@@ -512,7 +512,7 @@ int WriteHeldAppends(DATA4* d) {
   d->countCurrent = false;
   if (counted && d->index) {
     CODE4* c = d->code;
-    const int error = c->errorCode, systemError = c->systemError, reason = c->reason;
+    const Status error = c->error;
     // Counted with their keys, the records are stored once their marks are written:
     // now, if the disk allows.
     if (RepairFromNote(d, true) == 0) return 0;
@@ -522,7 +522,7 @@ int WriteHeldAppends(DATA4* d) {
     for (NoteRecord& r : records) r.now[0] = '*';
     if (WriteNote(d, count, records) != 0) {
       // The note that makes them live stands: the next writer does, so they are stored.
-      c->errorCode = error, c->systemError = systemError, c->reason = reason;
+      c->error = error;
       return 0;
     }
     RepairFromNote(d, true);

@@ -48,9 +48,9 @@ struct CODE4 {
   int readLock = 0;
   int readOnly = 0;
   int optimizeWrite = 0;
-  int errorCode = 0;
-  int systemError = 0;  // errno behind errorCode; 0 when none
-  int reason = reason4none;  // code4errorReason
+  // The last error, answered with its code (code4errorCode), with the system's error
+  // number and the reason (code4errorReason) behind it.
+  xb::Status error;
   int errTagName = 1;
   std::set<DATA4*> tables;
   std::unique_ptr<xb::File> session;
@@ -65,18 +65,11 @@ struct CODE4 {
   std::vector<xb::engine::ParkedMemo> memoShelf;  // the same for memo files
 
   xb::LockPolicy policy() const { return {lockAttempts, lockDelay}; }
-  int Fail(int code, int why = reason4none) {
-    errorCode = code;
-    systemError = 0;
-    reason = why;
-    return code;
-  }
+  int Fail(int code, int why = reason4none) { return Fail(xb::Status().Because(static_cast<xb::Damage>(why)), code); }
   // Records the failure `s` as `code`, with the system's error number and the damage
   // behind it.
   int Fail(const xb::Status& s, int code) {
-    Fail(code);
-    systemError = s.systemError();
-    reason = static_cast<int>(s.damage());
+    error = s.Answered(code);
     return code;
   }
 };
@@ -109,7 +102,9 @@ struct FIELD4 {
 static_assert(static_cast<int>(xb::Damage::kHeader) == reason4header &&
               static_cast<int>(xb::Damage::kShortFile) == reason4shortFile &&
               static_cast<int>(xb::Damage::kUncounted) == reason4uncounted &&
-              static_cast<int>(xb::Damage::kMemo) == reason4memo);
+              static_cast<int>(xb::Damage::kMemo) == reason4memo &&
+              static_cast<int>(xb::Damage::kNoLocks) == reason4noLocks &&
+              static_cast<int>(xb::Damage::kReadOnly) == reason4readOnly);
 
 struct DATA4 {
   CODE4* code = nullptr;
