@@ -39,8 +39,8 @@ set(uses_bench ${STOVREL_FOLDERS})
 # The engine's call surface: the folders that use the engine open of it only these
 # headers (and what they include) and use only the symbols they declare; the engine's
 # own tests and benchmarks reach its internals.
-set(STOVREL_ENGINE_SURFACE platform/xbase/Engine.h)
-set(STOVREL_ENGINE_SURFACE_SYMBOLS "d4*" "f4*" "code4*" "hold4*" "date4format*" "u4*" "xb::repairHook*")
+set(STOVREL_ENGINE_SURFACE platform/xbase/Engine.h platform/xbase/Env.h)
+set(STOVREL_ENGINE_SURFACE_SYMBOLS "d4*" "f4*" "code4*" "hold4*" "date4format*" "u4*" "xb::SetEnv*" "xb::GetEnv*" "xb::Env*")
 set(STOVREL_ENGINE_INSIDE tests bench)
 
 # The file layer: only these sources reach the file system, each folder's for the reason

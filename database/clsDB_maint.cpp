@@ -166,7 +166,7 @@ bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected) {
         !dbupgrade::StopAt("reindex:rebuild")) {
       const store::Status rebuilt = store::Reindex(session, workTable);
       // An engine error carries the system's reason.
-      if (rebuilt.code < 0) systemError = code4errorSystem(m_engine.code);
+      if (rebuilt.code < 0) systemError = store::FailureOf(m_engine.code, rebuilt.code).systemError;
       // The rebuild also repairs the record count, in the table when it is a copy.
       const bool counted = !rebuilt.ok() || !copied || CopyRecordCount(workTable, table.filePath());
       if (!counted) systemError = errno != 0 ? errno : EIO;
@@ -176,14 +176,14 @@ bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected) {
       if (rebuilt.ok() && counted) {
         long repaired = 0;
         numbers = held.RepairNumbers(&repaired);
-        if (numbers.code < 0) systemError = code4errorSystem(m_engine.code);
+        if (numbers.code < 0) systemError = store::FailureOf(m_engine.code, numbers.code).systemError;
         if (corrected != nullptr) *corrected = repaired;
       }
       if (rebuilt.ok() && counted && numbers.ok() && !dbupgrade::StopAt("reindex:swap")) {
         if (hasIndex) {
           const store::Status swapped = held.ReplaceIndex(workIndex);
           ok = swapped.ok();
-          if (swapped.code < 0) systemError = code4errorSystem(m_engine.code);
+          if (swapped.code < 0) systemError = store::FailureOf(m_engine.code, swapped.code).systemError;
         } else {
           ok = dbupgrade::ReplaceFile(workIndex, index);
           if (!ok) systemError = errno;

@@ -14,6 +14,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/ui/Prompt.h"
 #include "platform/xbase/Engine.h"
+#include "platform/xbase/Env.h"
 #include "services/clsSystem.h"
 #include "services/mdlHelper.h"
 #include "services/mdlRegistry.h"
@@ -107,7 +108,7 @@ store::Table clsDB::OpenTable(const QString& sTablePath) {
   if (path.isEmpty()) path = sTablePath;
   store::Table tb = store::Table::Open(m_engine, path);
   if (!tb.ok()) {
-    ui::MsgBox(QStringLiteral("Unable to open: ") + store::NotOpenedText(sTablePath, m_engine.code, tb.failure().code), ui::vbCritical);
+    ui::MsgBox(QStringLiteral("Unable to open: ") + store::NotOpenedText(sTablePath, store::FailureOf(m_engine.code, tb.failure().code)), ui::vbCritical);
   }
   return tb;
 }
@@ -122,11 +123,16 @@ bool clsDB::OpenDB(const QString& sDBPath) {
   }
   // The engine's repairs of what a writer stopped part-way left go to the log.
   m_repairs.clear();
-  xb::repairHook = [](const std::string& table, const std::string& what) {
-    const QString path = QString::fromStdString(table), text = QString::fromStdString(what);
-    qWarning().noquote() << path + QStringLiteral(": ") + text;
-    gDB().m_repairs.append({QFileInfo(path).absoluteFilePath(), text});
-  };
+  static const xb::Env env = [] {
+    xb::Env e;
+    e.repaired = [](const std::string& table, const std::string& what) {
+      const QString path = QString::fromStdString(table), text = QString::fromStdString(what);
+      qWarning().noquote() << path + QStringLiteral(": ") + text;
+      gDB().m_repairs.append({QFileInfo(path).absoluteFilePath(), text});
+    };
+    return e;
+  }();
+  xb::SetEnv(&env);
   m_engine.code = d4init_v();
   if (m_engine.code == nullptr) {
     ui::MsgBox(QStringLiteral("CODE4 could NOT be initialized!"), ui::vbCritical);

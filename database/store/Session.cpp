@@ -50,9 +50,13 @@ QString Session::PathOf(const QString& file) const {
 
 int Session::Check(int rc, const char* call, const DATA4* tb) const { return store::Check(*engine_, rc, call, tb); }
 
-QString SystemReason(CODE4* code) {
-  const int error = code != nullptr ? code4errorSystem(code) : 0;
-  return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QString();
+EngineFailure FailureOf(CODE4* code, int rc) {
+  if (code == nullptr) return {rc, 0, reason4none};
+  return {rc, code4errorSystem(code), code4errorReason(code)};
+}
+
+QString SystemReason(const EngineFailure& f) {
+  return f.systemError != 0 ? QString::fromLocal8Bit(std::strerror(f.systemError)) : QString();
 }
 
 QString DamageText(int rc, int reason) {
@@ -110,28 +114,28 @@ QString LocalLocksWarning(const QString& folder, const char* mountinfo) {
                                  "computers cannot see them. Only one computer may use this database at a time.");
 }
 
-QString NotOpenedText(const QString& path, CODE4* code, int rc) {
-  const QString folder = FolderText(path, code != nullptr ? code4errorReason(code) : reason4none);
+QString NotOpenedText(const QString& path, const EngineFailure& f) {
+  const QString folder = FolderText(path, f.reason);
   if (!folder.isEmpty()) return folder;
-  const int error = code != nullptr ? code4errorSystem(code) : 0;
-  if (error != 0 && error != ENOENT) return path + QStringLiteral("\n\n") + SystemReason(code);
-  if (error == 0 && rc == e4access) {
+  const int error = f.systemError;
+  if (error != 0 && error != ENOENT) return path + QStringLiteral("\n\n") + SystemReason(f);
+  if (error == 0 && f.code == e4access) {
     return path + QStringLiteral("\n\nThe table is in use by another user. Try again in a moment.");
   }
   // A missing file needs no more words than its path.
-  const QString damage = error == 0 ? DamageText(rc, code != nullptr ? code4errorReason(code) : reason4none) : QString();
+  const QString damage = error == 0 ? DamageText(f.code, f.reason) : QString();
   return damage.isEmpty() ? path : path + QStringLiteral("\n\n") + damage;
 }
 
-QString ErrorAdvice(int rc, CODE4* code, const QString& tablePath) {
-  const int reason = code != nullptr ? code4errorReason(code) : reason4none;
+QString ErrorAdvice(const EngineFailure& f, const QString& tablePath) {
+  const int rc = f.code, reason = f.reason;
   const QString damage = DamageText(rc, reason);
   if (!damage.isEmpty() && tablePath.isEmpty()) return QStringLiteral("A file of the database is damaged. ") + damage;
   if (!damage.isEmpty())
     return QStringLiteral("A file of the database is damaged: ") +
            QDir::toNativeSeparators(DamagedFile(rc, reason, tablePath)) + QStringLiteral(", of the table ") +
            QFileInfo(tablePath).completeBaseName() + QStringLiteral(". ") + damage;
-  const int error = code != nullptr ? code4errorSystem(code) : 0;
+  const int error = f.systemError;
   if (error == 0 || (rc != e4write && rc != e4create)) return {};
   QString todo;
   switch (error) {
@@ -153,12 +157,13 @@ QString ErrorAdvice(int rc, CODE4* code, const QString& tablePath) {
 int Check(Engine& engine, int rc, const char* call, const DATA4* tb) {
   engine.Record(rc);
   if (rc < 0) {
-    QString reason = SystemReason(engine.code);
-    if (rc == e4data && engine.code != nullptr) reason = DamageText(rc, code4errorReason(engine.code));
+    const EngineFailure f = FailureOf(engine.code, rc);
+    QString reason = SystemReason(f);
+    if (rc == e4data) reason = DamageText(rc, f.reason);
     throw rt::VbError(rc, QLatin1String(call),
                       EngineCodeText(rc) + QStringLiteral(" (%1)").arg(rc) +
                           (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason))
-        .WithAdvice(ErrorAdvice(rc, engine.code, tb != nullptr ? engine.PathOf(tb) : QString()));
+        .WithAdvice(ErrorAdvice(f, tb != nullptr ? engine.PathOf(tb) : QString()));
   }
   return rc;
 }
@@ -198,7 +203,7 @@ Table Table::Open(Engine& engine, const QString& path) {
   if (t.tb_ == nullptr) {
     const int code = c != nullptr ? code4errorCode(c, 0) : e4parm;
     engine.Record(code);
-    t.failure_ = {Failure::kNotOpened, code, QStringLiteral("d4open"), NotOpenedText(path, c, code)};
+    t.failure_ = {Failure::kNotOpened, code, QStringLiteral("d4open"), NotOpenedText(path, FailureOf(c, code))};
   }
   return t;
 }

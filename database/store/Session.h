@@ -104,11 +104,23 @@ class Table {
   Status failure_;
 };
 
+// An engine failure: the code a call gave, with the system's error number and the
+// reason (code4errorReason) the engine recorded behind its last error. What the stores
+// say of a failure is made from one.
+struct EngineFailure {
+  int code = 0;
+  int systemError = 0;
+  int reason = 0;  // reason4none
+};
+// The one reading of an engine failure: rc and what the engine recorded behind it
+// (nothing without an engine).
+EngineFailure FailureOf(CODE4* code, int rc);
+
 // Text form of an engine return code, for error descriptions.
 QString EngineCodeText(int rc);
-// The operating system's reason for the engine's last error ("No space left on
-// device"); empty when the system gave none.
-QString SystemReason(CODE4* code);
+// The operating system's reason for the failure ("No space left on device"); empty
+// when the system gave none.
+QString SystemReason(const EngineFailure& f);
 // What an engine error (e4data with its code4errorReason, e4index) found damaged and
 // what to do about it; empty for any other error.
 QString DamageText(int rc, int reason);
@@ -118,11 +130,11 @@ QString DamagedFile(int rc, int reason, const QString& tablePath);
 // What the user reads about an engine error that the user can act on (a write the
 // system refused, a damaged file): what happened and what to do; empty for any other.
 // A damaged file of the table at `tablePath` (when given) is named with its table.
-QString ErrorAdvice(int rc, CODE4* code, const QString& tablePath = {});
-// A table that did not open (the engine's code rc), as "Unable to open: " names it: the
+QString ErrorAdvice(const EngineFailure& f, const QString& tablePath = {});
+// A table that did not open (the failure of d4open), as "Unable to open: " names it: the
 // path, then the system's reason (unless the file is simply missing) or else what is
 // damaged and what to do; for what its folder refuses (FolderText), the folder and that.
-QString NotOpenedText(const QString& path, CODE4* code, int rc);
+QString NotOpenedText(const QString& path, const EngineFailure& f);
 // The folder of the file at path and what to do about what it refuses (reason4noLocks,
 // reason4readOnly); empty for any other reason.
 QString FolderText(const QString& path, int reason);

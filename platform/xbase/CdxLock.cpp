@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
 #include "platform/xbase/Bytes.h"
+#include "platform/xbase/Env.h"
 
 namespace xb::cdx {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Env::Clock;
 
 // Waits between tries of one lock until the deadline. A lock that changes hands all
 // along is not held by one user: while the index's change counter (bytes 8..11) moves,
@@ -22,7 +22,7 @@ class Patience {
       : file_(file),
         longest_(std::chrono::milliseconds(std::max(policy.delayMs, 0))),
         span_(longest_ * std::max(policy.attempts, 1)),
-        deadline_(Clock::now() + span_),
+        deadline_(GetEnv().now() + span_),
         restarts_(std::max(policy.attempts, 1)) {}
   // False when the time is up; otherwise pauses and answers true.
   bool Pause() {
@@ -30,9 +30,9 @@ class Patience {
       waited_ = true;
       counter_ = Counter();
     }
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = GetEnv().now();
     if (now >= deadline_ && !Restart(now)) return false;
-    std::this_thread::sleep_for(std::min(pause_, longest_));
+    GetEnv().sleep(std::min(pause_, longest_));
     pause_ = std::min<std::chrono::microseconds>(pause_ * 2, std::chrono::milliseconds(5));
     return true;
   }

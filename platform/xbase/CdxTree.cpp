@@ -1,6 +1,7 @@
 #include "platform/xbase/CdxTree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 namespace xb::cdx {
@@ -81,22 +82,12 @@ void Tree::DropCache() {
   gen_ = ++*gens_;
 }
 
-Status Tree::Fetch(uint32_t page, const std::shared_ptr<Node>** out) {
+Status Tree::Load(uint32_t page, std::shared_ptr<Node>* out) {
   if ((*out = cache_.Find(page))) return Status::Ok();
   if (cacheOnly_) return Status(Code::kStale, file_->path() + ": page " + std::to_string(page) + " is not cached");
   uint8_t buf[kPageSize];
   if (Status s = ReadPage(page, buf); !s.ok()) return s;
-  std::shared_ptr<Node> n;
-  if (Status s = Decode(page, buf, &n); !s.ok()) return s;
-  *out = cache_.Find(page);
-  return Status::Ok();
-}
-
-Status Tree::Load(uint32_t page, std::shared_ptr<Node>* out) {
-  const std::shared_ptr<Node>* n;
-  if (Status s = Fetch(page, &n); !s.ok()) return s;
-  *out = *n;
-  return Status::Ok();
+  return Decode(page, buf, out);
 }
 
 Status Tree::ReadPage(uint32_t page, uint8_t* buf) const {
@@ -114,10 +105,7 @@ Status Tree::Decode(uint32_t page, const uint8_t* buf, std::shared_ptr<Node>* ou
 }
 
 Status Tree::LoadPassing(uint32_t page, std::shared_ptr<Node>* out) {
-  if (const std::shared_ptr<Node>* n = cache_.Find(page)) {
-    *out = *n;
-    return Status::Ok();
-  }
+  if ((*out = cache_.Find(page))) return Status::Ok();
   if (cacheOnly_) return Status(Code::kStale, file_->path() + ": page " + std::to_string(page) + " is not cached");
   uint8_t buf[kPageSize];
   if (Status s = ReadPage(page, buf); !s.ok()) return s;
@@ -145,40 +133,53 @@ Status Tree::DecodePage(uint32_t page, const uint8_t* buf, std::shared_ptr<Node>
 
 Status Tree::Descend(const Target& t, std::vector<PathStep>* path, Pos* leaf) {
   uint32_t page = root_;
-  // The page descended from and its separator for this child: no entry of the child
-  // may pass the separator (it may be greater than them all).
-  // No reference is taken on it: the cache keeps it (a Fetch only adds pages).
-  const Node* parent = nullptr;
+  // The page descended from and its separator for this child (a copy): no entry of the
+  // child may pass the separator (it may be greater than them all).
+  uint8_t sepKey[kMaxKeyLen];
+  uint32_t sepRecno = 0;
+  bool below = false;
   uint32_t parentPage = 0;
   size_t separator = 0;
-  for (int depth = 0;; ++depth) {
-    if (depth > kMaxDepth) return Corrupt("child pages form a loop");
-    const std::shared_ptr<Node>* n;
-    if (Status s = Fetch(page, &n); !s.ok()) return s;
-    const Node& node = **n;
-    if (parent && node.count() &&
-        CompareEntry(node, node.count() - 1, parent->key(separator), parent->recnos[separator]) > 0) {
-      return Corrupt("separator " + std::to_string(separator) + " of page " + std::to_string(parentPage) +
-                     " disagrees with its child");
+  Status s;
+  bool reached = false;
+  // One step down from the node at page; a cached one is only lent for it.
+  const auto step = [&](const std::shared_ptr<Node>& n) {
+    const Node& node = *n;
+    if (below && node.count() && CompareEntry(node, node.count() - 1, sepKey, sepRecno) > 0) {
+      s = Corrupt("separator " + std::to_string(separator) + " of page " + std::to_string(parentPage) +
+                  " disagrees with its child");
+      return;
     }
     const size_t i = LowerBound(node, t);
     if (node.leaf()) {
-      *leaf = Pos{*n, page, i};
-      return Status::Ok();
+      *leaf = Pos{n, page, i};
+      reached = true;
+      return;
     }
     const size_t c = std::min(i, node.count() - 1);
-    const uint32_t child = node.children[c];
     if (path) {
       for (const PathStep& p : *path) {
-        if (p.page == page) return Corrupt("child pages form a loop");
+        if (p.page == page) {
+          s = Corrupt("child pages form a loop");
+          return;
+        }
       }
-      path->push_back({page, *n, c});
+      path->push_back({page, n, c});
     }
-    parent = n->get();
+    std::memcpy(sepKey, node.key(c), node.keyLen);
+    sepRecno = node.recnos[c];
+    below = true;
     parentPage = page;
     separator = c;
-    page = child;
+    page = node.children[c];
+  };
+  for (int depth = 0; s.ok() && !reached; ++depth) {
+    if (depth > kMaxDepth) return Corrupt("child pages form a loop");
+    if (cache_.Visit(page, step)) continue;
+    std::shared_ptr<Node> n;
+    if (s = Load(page, &n); s.ok()) step(n);
   }
+  return s;
 }
 
 Status Tree::Seek(const Target& t, Pos* pos) {
@@ -203,15 +204,15 @@ Status Tree::Last(Pos* pos) {
   uint32_t page = root_;
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) return Corrupt("child pages form a loop");
-    const std::shared_ptr<Node>* n;
-    if (Status s = Fetch(page, &n); !s.ok()) return s;
-    if ((*n)->leaf()) {
-      const size_t count = (*n)->count();
-      *pos = Pos{*n, page, count ? count - 1 : 0};
+    std::shared_ptr<Node> n;
+    if (Status s = Load(page, &n); !s.ok()) return s;
+    if (n->leaf()) {
+      const size_t count = n->count();
+      *pos = Pos{std::move(n), page, count ? count - 1 : 0};
       if (count) return Status::Ok();
       return Step(pos, false);
     }
-    page = (*n)->children.back();
+    page = n->children.back();
   }
 }
 

@@ -163,9 +163,6 @@ class Tree {
 
   Status Corrupt(const std::string& why) const;
   Status WriteFailed() const;  // a write of the file failed (errno kept)
-  // The cached node of page, read and decoded first when not cached; *out is valid
-  // until the cache next changes.
-  Status Fetch(uint32_t page, const std::shared_ptr<Node>** out);
   Status Descend(const Target& t, std::vector<PathStep>* path, Pos* leaf);
   // A step from page (node cur) reached *nn at *next, whose link back is not page: ok
   // when it is a split cut short between its writes (*next and *nn then the page to
@@ -223,7 +220,7 @@ class Tree {
   // A page of deferredPages_ as DeferredOrder ranks it; the vector's room is kept.
   struct Ranked {
     int height;
-    const Node* node;  // a leaf's first entry gives its place among the leaves
+    std::shared_ptr<const Node> node;  // a leaf's first entry gives its place among the leaves
     uint32_t page;
   };
   std::vector<Ranked> ranked_;

@@ -161,18 +161,15 @@ Status Tree::DeferredOrder(std::vector<uint64_t>* order) {
   }
   std::vector<Ranked>& ranked = ranked_;  // its room kept for the next change
   ranked.clear();
-  // No reference is taken on the nodes: the cache keeps them (a Fetch only adds pages).
   for (const uint32_t page : deferredPages_) {
-    const std::shared_ptr<Node>* n;
-    if (Status s = Fetch(page, &n); !s.ok()) return s;
-    Ranked r{0, n->get(), page};
-    for (const Node* c = r.node; !c->leaf(); ++r.height) {
-      if (r.height > kMaxDepth || c->count() == 0) return Corrupt("child pages form a loop");
-      const std::shared_ptr<Node>* child;
-      if (Status s = Fetch(c->children[0], &child); !s.ok()) return s;
-      c = child->get();
+    std::shared_ptr<Node> n;
+    if (Status s = Load(page, &n); !s.ok()) return s;
+    Ranked r{0, n, page};
+    while (!n->leaf()) {
+      if (r.height++ > kMaxDepth || n->count() == 0) return Corrupt("child pages form a loop");
+      if (Status s = Load(n->children[0], &n); !s.ok()) return s;
     }
-    ranked.push_back(r);
+    ranked.push_back(std::move(r));
   }
   ForgetDeferred();
   // From the top down, so that a descent from the root finds every entry at every
@@ -186,7 +183,7 @@ Status Tree::DeferredOrder(std::vector<uint64_t>* order) {
     return a.node->count() == 0 || CompareEntry(*a.node, 0, b.node->key(0), b.node->recnos[0]) < 0;
   });
   for (const Ranked& r : ranked) order->push_back(r.page);
-  ranked.clear();  // no node pointer outlives the call
+  ranked.clear();
   return Status::Ok();
 }
 

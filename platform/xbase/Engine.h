@@ -228,10 +228,3 @@ void u4memCpy(void* dest, const void* src, unsigned len);
 void u4upper(char* text, unsigned len);
 // The spaces the len bytes at text start with.
 unsigned u4leadingSpaces(const char* text, unsigned len);
-
-namespace xb {
-// Called with a table's path and what was done when the engine finished or undid an
-// operation on it that a writer stopped part-way left, or set aside a file beside it
-// that made no sense (the program logs it). Null: nobody is told.
-extern void (*repairHook)(const std::string& tablePath, const std::string& what);
-}  // namespace xb

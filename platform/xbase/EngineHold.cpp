@@ -201,7 +201,7 @@ int FinishUnderHold(HOLD4* h) {
     const std::unique_ptr<File> source = File::Open(m.source, File::Mode::kReadOnly, &s);
     bool started = false;
     h->lost = !source || source->Size() != m.size;
-    if (!h->lost && CopyIndex(h, *source, m.size, &started) != 0) return c->errorCode;
+    if (!h->lost && CopyIndex(h, *source, m.size, &started) != 0) return c->error.answer();
     // The source goes only once the marker no longer names it.
     s = WriteMarker(h->Marker(), h->lost ? kLost : h->rebuilding ? kHolding : kStale);
     if (!s.ok()) return c->Fail(s, e4write);
@@ -294,7 +294,7 @@ int xb::engine::RebuildIfStale(DATA4* d) {
   if (Status s = d->table->RefreshCount(); !s.ok()) return d->Fail(s, ErrorOf(s, e4read));
   if (const int r = RebuildTags(d, true); r != 0) return r;
   xb::RemoveFile(work + "mrk");
-  if (xb::repairHook) xb::repairHook(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
+  xb::GetEnv().Repaired(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
   return 0;
 }
 

@@ -33,10 +33,6 @@ using xb::Code;
 using xb::File;
 using xb::Status;
 
-namespace xb {
-void (*repairHook)(const std::string& tablePath, const std::string& what) = nullptr;
-}  // namespace xb
-
 namespace xb::engine {
 
 namespace {
@@ -211,12 +207,12 @@ int Repair(DATA4* d, const Note& note) {
     }
     if (Status s = d->index->FlushBatch(); !s.ok()) return IndexFailure(d, s);
   }
-  if (xb::repairHook) {
+  if (xb::GetEnv().repaired) {
     std::string what = "finished an operation cut short on " + std::to_string(note.records.size()) + " record(s)";
     if (marked) what += ", " + std::to_string(marked) + " stored record(s) made live";
     if (!removals.empty()) what += ", " + std::to_string(removals.size()) + " stale index entries removed";
     if (!insertions.empty()) what += ", " + std::to_string(insertions.size()) + " index entries added";
-    xb::repairHook(d->table->path(), what);
+    xb::GetEnv().Repaired(d->table->path(), what);
   }
   return 0;
 }
@@ -329,7 +325,7 @@ bool SetAsideCompanion(const std::string& tablePath, const std::string& path, co
   const std::string to = xb::SetAside(path, xb::CompanionPath(tablePath, path.substr(path.rfind('.') + 1)) + ".bad");
   if (to.empty()) return false;
   const auto name = [](const std::string& p) { return p.substr(p.rfind('/') + 1); };
-  if (xb::repairHook) xb::repairHook(tablePath, "set aside " + name(path) + " as " + name(to) + " (" + why + ")");
+  xb::GetEnv().Repaired(tablePath, "set aside " + name(path) + " as " + name(to) + " (" + why + ")");
   return true;
 }
 
@@ -366,13 +362,13 @@ void RepairAtOpen(DATA4* d, bool marked) {
   // kept as it was; a repair that waits or fails is tried again at the next write.
   if (!d->repairDue || d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
   CODE4* c = d->code;
-  const int error = c->errorCode, systemError = c->systemError, reason = c->reason;
+  const Status error = c->error;
   d->index->SetLockPolicy(xb::LockPolicy{1, 0});
   if (d->index->LockExclusive().ok()) {
     FinishCutWrites(d);
     d->index->UnlockExclusive();
   }
-  c->errorCode = error, c->systemError = systemError, c->reason = reason;
+  c->error = error;
   d->index->SetLockPolicy(c->policy());
   d->locks->UnlockAppend();
 }

@@ -132,10 +132,15 @@ int code4lockAttempts(CODE4* c, int n) { return Set(c, &CODE4::lockAttempts, n);
 int code4readLock(CODE4* c, int on) { return Set(c, &CODE4::readLock, on); }
 int code4readOnly(CODE4* c, int on) { return Set(c, &CODE4::readOnly, on); }
 int code4optimizeWrite(CODE4* c, int on) { return Set(c, &CODE4::optimizeWrite, on); }
-int code4errorCode(CODE4* c, int code) { return Set(c, &CODE4::errorCode, code); }
-int code4errorSystem(CODE4* c) { return c ? c->systemError : 0; }
+int code4errorCode(CODE4* c, int code) {
+  if (!c) return e4parm;
+  const int previous = c->error.answer();
+  c->error = c->error.Answered(code);
+  return previous;
+}
+int code4errorSystem(CODE4* c) { return c ? c->error.systemError() : 0; }
 int code4errTagName(CODE4* c, int on) { return Set(c, &CODE4::errTagName, on); }
-int code4errorReason(CODE4* c) { return c ? c->reason : reason4none; }
+int code4errorReason(CODE4* c) { return c ? static_cast<int>(c->error.damage()) : reason4none; }
 int code4locksLocal(const char* path, const char* mountinfo) {
   if (!path) return e4parm;
   return mountinfo ? xb::LocksStayLocal(mountinfo, path) : xb::LocksStayLocal(path);
@@ -191,7 +196,7 @@ DATA4* d4open(CODE4* c, const char* path) {
   if (!d->table) {
     c->Fail(s, s.code() == Code::kCorrupt ? e4data : e4open);
     const bool unwritable = s.systemError() == EROFS || s.systemError() == EACCES;
-    if (mode == File::Mode::kReadWrite && unwritable) c->reason = reason4readOnly;
+    if (mode == File::Mode::kReadWrite && unwritable) c->error = c->error.Because(xb::Damage::kReadOnly);
     return nullptr;
   }
   // Taken before the index is opened: another program that has the table to itself
@@ -244,7 +249,7 @@ DATA4* d4open(CODE4* c, const char* path) {
     if (!d->index) {
       // Its lock held by another user for longer than the policy waits: in use, not damaged.
       c->Fail(s, s.code() == Code::kNotFound ? e4open : s.code() == Code::kLocked ? e4access : e4index);
-      if (s.systemError() == ENOLCK) c->reason = reason4noLocks;  // also refused to a reader
+      if (s.systemError() == ENOLCK) c->error = c->error.Because(xb::Damage::kNoLocks);  // also refused to a reader
       return nullptr;
     }
     if (!HoldOpen(d.get(), Owned(c, cdxPath), [&](bool exclusive) { return d->index->HoldFile(exclusive); })) {

@@ -390,9 +390,9 @@ int StoreAppend(DATA4* d, uint32_t* n) {
     std::vector<KeyOp> inserted;
     if (const int r = InsertKeys(d, c.insertions, *n, &inserted); r != 0) return r;
     d->table->Hold(d->rec.data());
-    if (d->table->heldCount() == 1) d->heldSince = std::chrono::steady_clock::now();
+    if (d->table->heldCount() == 1) d->heldSince = xb::GetEnv().now();
     // Held no longer than that: other programs wait for the index meanwhile.
-    if (d->table->heldCount() >= kHeldRows || std::chrono::steady_clock::now() - d->heldSince >= kHeldTime) {
+    if (d->table->heldCount() >= kHeldRows || xb::GetEnv().now() - d->heldSince >= kHeldTime) {
       return WriteHeldAppends(d);
     }
     return 0;
@@ -501,7 +501,7 @@ int WriteHeldAppends(DATA4* d) {
   d->countCurrent = false;
   if (counted && d->index) {
     CODE4* c = d->code;
-    const int error = c->errorCode, systemError = c->systemError, reason = c->reason;
+    const Status error = c->error;
     // Counted with their keys, the records are stored once their marks are written:
     // now, if the disk allows.
     if (FinishCutWrites(d) == 0) return 0;
@@ -511,7 +511,7 @@ int WriteHeldAppends(DATA4* d) {
     for (NoteRecord& r : records) r.now[0] = '*';
     if (WriteNote(d, count, records) != 0) {
       // The note that makes them live stands: the next writer does, so they are stored.
-      c->errorCode = error, c->systemError = systemError, c->reason = reason;
+      c->error = error;
       return 0;
     }
     FinishCutWrites(d);

@@ -18,6 +18,7 @@
 
 #include "platform/xbase/Cdx.h"
 #include "platform/xbase/Engine.h"
+#include "platform/xbase/Env.h"
 #include "platform/xbase/Expression.h"
 #include "platform/xbase/File.h"
 #include "platform/xbase/LockManager.h"
@@ -46,9 +47,9 @@ struct CODE4 {
   int readLock = 0;
   int readOnly = 0;
   int optimizeWrite = 0;
-  int errorCode = 0;
-  int systemError = 0;  // errno behind errorCode; 0 when none
-  int reason = reason4none;  // code4errorReason
+  // The last error, answered with its code (code4errorCode), with the system's error
+  // number and the reason (code4errorReason) behind it.
+  xb::Status error;
   int errTagName = 1;
   std::set<DATA4*> tables;
   std::unique_ptr<xb::File> session;
@@ -63,18 +64,11 @@ struct CODE4 {
   std::vector<xb::engine::ParkedMemo> memoShelf;  // the same for memo files
 
   xb::LockPolicy policy() const { return {lockAttempts, lockDelay}; }
-  int Fail(int code, int why = reason4none) {
-    errorCode = code;
-    systemError = 0;
-    reason = why;
-    return code;
-  }
+  int Fail(int code, int why = reason4none) { return Fail(xb::Status().Because(static_cast<xb::Damage>(why)), code); }
   // Records the failure `s` as `code`, with the system's error number and the damage
   // behind it.
   int Fail(const xb::Status& s, int code) {
-    Fail(code);
-    systemError = s.systemError();
-    reason = static_cast<int>(s.damage());
+    error = s.Answered(code);
     return code;
   }
 };
@@ -107,7 +101,9 @@ struct FIELD4 {
 static_assert(static_cast<int>(xb::Damage::kHeader) == reason4header &&
               static_cast<int>(xb::Damage::kShortFile) == reason4shortFile &&
               static_cast<int>(xb::Damage::kUncounted) == reason4uncounted &&
-              static_cast<int>(xb::Damage::kMemo) == reason4memo);
+              static_cast<int>(xb::Damage::kMemo) == reason4memo &&
+              static_cast<int>(xb::Damage::kNoLocks) == reason4noLocks &&
+              static_cast<int>(xb::Damage::kReadOnly) == reason4readOnly);
 
 struct DATA4 {
   CODE4* code = nullptr;
@@ -185,7 +181,7 @@ void RepairAtOpen(DATA4* d, bool marked);
 // Renames a file beside the table at tablePath that cannot be trusted (a recovery note
 // or re-index marker that makes no sense, or is no file) out of the way, to the table's
 // name with its extension and ".bad" (T.pnd.bad, T.mrk.bad; or .bad2, ...), and tells
-// xb::repairHook so, with why; false when it stays.
+// the Env (repaired) so, with why; false when it stays.
 bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why);
 // Builds every tag that is not whole (with all, every tag) anew from the counted records.
 int RebuildTags(DATA4* d, bool all = false);

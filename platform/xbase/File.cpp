@@ -17,10 +17,9 @@
 #include <utility>
 #include <ctime>
 
+#include "platform/xbase/Env.h"
 
 namespace xb {
-
-void (*writeHook)(const std::string& path) = nullptr;
 
 namespace {
 std::atomic<uint64_t> forks{0};
@@ -195,7 +194,7 @@ bool File::WriteDisk(uint64_t off, const void* buf, size_t n) {
     done += static_cast<size_t>(r);
   }
   knownSize_ = std::max<uint64_t>(knownSize_, off + n);
-  if (writeHook) writeHook(path_);
+  GetEnv().Wrote(path_);
   return true;
 }
 

@@ -195,10 +195,6 @@ std::string SetAside(const std::string& path, const std::string& to);
 // Does path name something other than a regular file (a folder, a pipe, a device)?
 bool NamesNonFile(const std::string& path);
 
-// Called with the file's path after each write that reached it (tests stop a writer
-// there). Null in the program.
-extern void (*writeHook)(const std::string& path);
-
 // Counts the forks that led to this process. A descriptor kept from before a fork is
 // shared with the other process, and so are its locks: it is not to be reused after one.
 uint64_t ForkGeneration();

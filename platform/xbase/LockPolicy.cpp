@@ -1,7 +1,8 @@
 #include "platform/xbase/LockPolicy.h"
 
 #include <chrono>
-#include <thread>
+
+#include "platform/xbase/Env.h"
 
 namespace xb {
 
@@ -22,7 +23,7 @@ File::LockResult LockWithRetry(File& file, uint64_t start, uint64_t len, bool ex
       seen = now;
       i = 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    GetEnv().sleep(std::chrono::milliseconds(delay));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/xbase/MappedRegion.h"
 
+#include "platform/xbase/Env.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -70,10 +72,8 @@ bool CopyFromMapping(void* dst, const void* src, size_t n) {
 
 }  // namespace
 
-void (*mappedHook)(const MappedRegion* region, uint64_t off, uint64_t end, bool released) = nullptr;
-
 void MappedRegion::Touched(uint64_t off, uint64_t end, bool released) const {
-  if (mappedHook) mappedHook(this, off, end, released);
+  if (const auto& mapped = GetEnv().mapped) mapped(this, off, end, released);
 }
 
 bool MappedRegion::Due() {

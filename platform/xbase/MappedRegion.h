@@ -70,9 +70,4 @@ class MappedRegion {
   uint64_t keptFrom_ = 0;  // the start of the pages kept of the run of reads in order
 };
 
-// Called with the region and the bytes [off, end) of it that a copy touched (released
-// false) or that were given back or unmapped (released true); tests count the pages a
-// walk keeps. Null in the program.
-extern void (*mappedHook)(const MappedRegion* region, uint64_t off, uint64_t end, bool released);
-
 }  // namespace xb

@@ -1,6 +1,8 @@
 #pragma once
 // Result of an engine operation: a code and, on failure, a message saying why; a
-// failure the operating system reported also keeps its error number (errno).
+// failure the operating system reported also keeps its error number (errno). The one
+// error type from the file layer up to the engine's surface, which answers it with a
+// code of its own (an e4 code of Engine.h) and keeps it so as its last error.
 
 #include <cerrno>
 #include <cstring>
@@ -20,13 +22,16 @@ enum class Code {
   kStale,      // a read without the index lock needs more than the cache holds: repeat it locked
 };
 
-// What a kCorrupt failure found wrong, for the caller to explain (kNone: not said).
+// What a kCorrupt failure found wrong, for the caller to explain (kNone: not said); for
+// an open that failed, what its folder refuses.
 enum class Damage {
   kNone,
   kHeader,     // the table's header makes no sense
   kShortFile,  // the table file ends before the records its header counts
   kUncounted,  // whole records lie beyond the header's count (more than an append leaves)
   kMemo,       // a memo pointer, length or the memo file's header makes no sense
+  kNoLocks,    // the folder's file system grants no locks (ENOLCK, EOPNOTSUPP)
+  kReadOnly,   // the folder may only be read (EROFS, EACCES)
 };
 
 class Status {
@@ -54,12 +59,27 @@ class Status {
   // The operating system's error number behind the failure; 0 when none.
   int systemError() const { return systemError_; }
   Damage damage() const { return damage_; }
+  // The code the engine's surface answered the failure with; 0 until it answered.
+  int answer() const { return answer_; }
+
+  // The same failure answered with code, or said to lie in `why`.
+  Status Answered(int code) const {
+    Status s = *this;
+    s.answer_ = code;
+    return s;
+  }
+  Status Because(Damage why) const {
+    Status s = *this;
+    s.damage_ = why;
+    return s;
+  }
 
  private:
   Code code_ = Code::kOk;
   std::string message_;
   int systemError_ = 0;
   Damage damage_ = Damage::kNone;
+  int answer_ = 0;
 };
 
 }  // namespace xb

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "platform/xbase/Bytes.h"
+#include "platform/xbase/Env.h"
 
 namespace xb {
 
 void TodayYmd(uint8_t ymd[3]) {
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = GetEnv().time();
   std::tm tm {};
   localtime_r(&now, &tm);
   ymd[0] = static_cast<uint8_t>(tm.tm_year);

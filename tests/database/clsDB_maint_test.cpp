@@ -414,7 +414,7 @@ TEST_F(MaintTest, AReindexKilledAtAnyWriteLeavesTheTableWholeAfterTheNextOpen) {
       if (!gDB().OpenDB(copy)) return 2;
       xbtest::KillAtWrite(writes);
       const bool ok = gDB().ReIndexFile(gDB().DataFilePaths()[4]);
-      xb::writeHook = nullptr;
+      xbtest::KillAtWrite(0);
       gDB().CloseDB();
       return ok ? 0 : 3;
     }));

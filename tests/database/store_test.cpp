@@ -6,6 +6,7 @@
 #include <QFile>
 #include <bit>
 #include <functional>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <map>
@@ -152,6 +153,42 @@ TEST_F(StoreSessionTest, ATableThatDoesNotOpenSaysWhichAndWhy) {
   EXPECT_EQ(tb.failure().description, missing);
   EXPECT_LT(tb.failure().code, 0);
   EXPECT_EQ(engine_.lastResult, tb.failure().code);
+}
+
+// What the user reads of an engine failure is made from the failure alone: the code,
+// the system's error number and the reason behind it.
+TEST(EngineFailureText, SaysWhatFailedAndWhatToDo) {
+  const QString table = QStringLiteral("/db/svlprod.dbf");
+  const auto opening = [&](const store::EngineFailure& f) { return store::NotOpenedText(table, f); };
+  const auto advice = [&](const store::EngineFailure& f) { return store::ErrorAdvice(f, table); };
+  struct Case {
+    const char* what;
+    store::EngineFailure failure;
+    std::function<QString(const store::EngineFailure&)> text;
+    QString expected;  // contained, or the whole text when `whole`
+    bool whole = false;
+  } cases[] = {
+      {"a missing file", {e4open, ENOENT, reason4none}, opening, table, true},
+      {"a file the system refuses", {e4open, EACCES, reason4none}, opening,
+       table + QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(EACCES)), true},
+      {"a table in use", {e4access, 0, reason4none}, opening, QStringLiteral("in use by another user")},
+      {"a folder without locks", {e4open, ENOLCK, reason4noLocks}, opening, QStringLiteral("/db\n\nThe file system")},
+      {"a folder that may only be read", {e4open, EROFS, reason4readOnly}, opening, QStringLiteral("needs write access")},
+      {"a damaged header at open", {e4data, 0, reason4header}, opening, QStringLiteral("header is damaged")},
+      {"a full disk", {e4write, ENOSPC, reason4none}, advice, QStringLiteral("Free some space")},
+      {"a damaged memo file", {e4data, 0, reason4memo}, advice, QStringLiteral("/db/svlprod.fpt, of the table svlprod")},
+      {"a damaged index", {e4index, 0, reason4none}, advice, QStringLiteral("/db/svlprod.cdx, of the table svlprod")},
+      {"a read error", {e4read, EIO, reason4none}, advice, QString(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString text = c.text(c.failure);
+    if (c.whole) {
+      EXPECT_EQ(text, c.expected);
+    } else {
+      EXPECT_TRUE(text.contains(c.expected)) << text.toStdString();
+    }
+  }
 }
 
 // An index whose lock another user holds for longer than the engine waits is in use,

@@ -26,9 +26,9 @@
 #include "exchange/frmImportProducts.h"
 #include "exchange/ExchangeSupport.h"
 #include "exchange/ExchangeCommands.h"
-#include "platform/xbase/File.h"
 #include "tests/database/ProcessTestSupport.h"
 #include "tests/exchange/ExchangeTestSupport.h"
+#include "tests/platform/xbase/XbaseTestUtil.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -580,16 +580,19 @@ TEST_F(ProductImportTest, RowsOfExistingProductsAmongNewOnesKeepTheHold) {
     gInUnheldRun = false;
   });
   events.start();
-  xb::writeHook = [](const std::string& path) {
-    if (gLooker == nullptr || !path.ends_with("svlprod.dbf")) return;
-    dbtest::OtherUser* looking = std::exchange(gLooker, nullptr);  // its own writes are not looked at
-    const bool unheld = looking->CanHoldAppends();
-    gLooker = looking;
-    if (unheld && !gInUnheldRun) ++gUnheldRuns;
-    gInUnheldRun = unheld;
-  };
-  const int32_t imported = Import(mixed);
-  xb::writeHook = nullptr;
+  const int32_t imported = [&] {
+    xbtest::ScopedEnv looking([](xb::Env& env) {
+      env.wrote = [](const std::string& path) {
+        if (gLooker == nullptr || !path.ends_with("svlprod.dbf")) return;
+        dbtest::OtherUser* looking = std::exchange(gLooker, nullptr);  // its own writes are not looked at
+        const bool unheld = looking->CanHoldAppends();
+        gLooker = looking;
+        if (unheld && !gInUnheldRun) ++gUnheldRuns;
+        gInUnheldRun = unheld;
+      };
+    });
+    return Import(mixed);
+  }();
   gLooker = nullptr;
   events.stop();
   EXPECT_EQ(imported, 2 * kPairs);
@@ -755,9 +758,11 @@ TEST_F(InterruptedImportTest, ACopyKilledPartWay) {
   gWritesBeforeKill = job[2].toInt();
   // Every write counts: the memos of a batch, its records, index pages, counts and
   // counters.
-  xb::writeHook = [](const std::string&) {
-    if (--gWritesBeforeKill == 0) raise(SIGKILL);
-  };
+  xbtest::ScopedEnv killing([](xb::Env& env) {
+    env.wrote = [](const std::string&) {
+      if (--gWritesBeforeKill == 0) raise(SIGKILL);
+    };
+  });
   if (job[3] == QStringLiteral("transactions")) {
     prompts->ExpectContaining(QStringLiteral(" Transactions! "));
     ImportShips(job[1]);
@@ -765,7 +770,6 @@ TEST_F(InterruptedImportTest, ACopyKilledPartWay) {
     int32_t count = 0, stopped = 0;
     EXPECT_TRUE(ImportFile(file, count, stopped));
   }
-  xb::writeHook = nullptr;
 }
 
 // An import killed at points all through its run (the products and Receives of two

@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/EngineState.h"
+#include "platform/xbase/Env.h"
 #include "platform/xbase/File.h"
 #include "platform/xbase/TableFiles.h"
 #include "tests/platform/xbase/RawCdx.h"
@@ -28,8 +30,14 @@ int gWritesBeforeKill = 0;
 }  // namespace
 
 void KillAtWrite(int writes) {
+  static xb::Env killing;
+  static const xb::Env* before = nullptr;
   gWritesBeforeKill = writes;
-  xb::writeHook = [](const std::string&) { if (--gWritesBeforeKill == 0) raise(SIGKILL); };
+  if (writes == 0 && before) xb::SetEnv(std::exchange(before, nullptr));
+  if (writes == 0 || before) return;
+  killing = xb::GetEnv();
+  killing.wrote = [](const std::string&) { if (--gWritesBeforeKill == 0) raise(SIGKILL); };
+  before = xb::SetEnv(&killing);
 }
 
 std::string TagsMissRows(const std::string& path, bool whole, const std::set<uint32_t>* named) {

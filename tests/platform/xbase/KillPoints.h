@@ -11,7 +11,8 @@
 
 namespace xbtest {
 
-// Ends this process with SIGKILL at its `writes`th file write from now.
+// Ends this process with SIGKILL at its `writes`th file write from now; 0: at none (the
+// engine's Env as it was before).
 void KillAtWrite(int writes);
 
 // Runs run(writes, &done) for writes = 1, 2, ... until it sets done, spread over a

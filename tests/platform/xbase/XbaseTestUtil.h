@@ -14,6 +14,7 @@
 
 #include "platform/xbase/Bytes.h"
 #include "platform/xbase/Engine.h"
+#include "platform/xbase/Env.h"
 #include "tests/database/ProcessTestSupport.h"
 
 namespace xbtest {
@@ -75,6 +76,23 @@ class Engine {
 
  private:
   CODE4* c_;
+};
+
+// The engine's Env in force with a test's changes (its hooks, its clock) until this goes
+// out of scope; the Env before it is in force again then.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const std::function<void(xb::Env&)>& change) : before_(&xb::GetEnv()), env_(*before_) {
+    change(env_);
+    xb::SetEnv(&env_);
+  }
+  ~ScopedEnv() { xb::SetEnv(before_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const xb::Env* before_;
+  xb::Env env_;
 };
 
 // Record numbers of a walk of the selected order: d4top then d4skip(1), or from the end

@@ -1,6 +1,7 @@
 // A tree's page cache against a std::map doing the same puts, erases and clears: every
 // page finds the node last put for it, through growth and erases inside probe runs that
-// wrap past the last slot.
+// wrap past the last slot, found and lent alike; a node found stays whole after the cache
+// lets it go.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -36,19 +37,27 @@ TEST(CdxPageCache, FindsWhatAMapHolds) {
     std::mt19937 rng(11);
     PageCache cache;
     std::map<uint32_t, std::shared_ptr<Node>> model;
+    std::shared_ptr<Node> kept;  // the op's page as found before the op put, erased or cleared it
+    uint32_t keptPage = 0;
     const auto check = [&](uint32_t page) {
       const auto it = model.find(page);
-      const std::shared_ptr<Node>* found = cache.Find(page);
+      const std::shared_ptr<Node> found = cache.Find(page);
       ASSERT_EQ(found != nullptr, it != model.end()) << "page " << page;
       if (found) {
-        ASSERT_EQ(found->get(), it->second.get()) << "page " << page;
+        ASSERT_EQ(found.get(), it->second.get()) << "page " << page;
       }
+      const Node* lent = nullptr;
+      ASSERT_EQ(cache.Visit(page, [&](const std::shared_ptr<Node>& n) { lent = n.get(); }), found != nullptr);
+      ASSERT_EQ(lent, found.get()) << "page " << page;
     };
     for (int op = 1; op <= 12000; ++op) {
       const uint32_t page = kPageSize * (run.base + 1 + uint32_t(rng() % run.pages));
       const unsigned what = unsigned(rng() % 100);
+      kept = cache.Find(page);
+      keptPage = page;
       if (what < run.put) {
         auto node = std::make_shared<Node>();
+        node->left = page;
         cache.Put(page, node);
         model[page] = node;
       } else if (what < run.put + run.erase) {
@@ -60,6 +69,9 @@ TEST(CdxPageCache, FindsWhatAMapHolds) {
         model.clear();
       }
       ASSERT_EQ(cache.size(), model.size()) << "op " << op;
+      if (kept) {
+        ASSERT_EQ(kept->left, keptPage) << "op " << op;
+      }
       check(page);
       if (op % 50 == 0) {
         for (uint32_t p = 1; p <= run.pages; ++p) check(kPageSize * (run.base + p));

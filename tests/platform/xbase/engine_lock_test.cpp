@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <set>
 #include <string>
@@ -168,6 +169,96 @@ TEST_F(TwoUsers, OnlyAChangeThatMovesAKeyNeedsTheIndex) {
   ASSERT_EQ(d4seek(db_, "items.dbf"), 0);
   EXPECT_EQ(f4long(lb_), 777);
   EXPECT_NE(d4seek(db_, "renamed.dbf"), 0);
+}
+
+// A lock another user holds is waited for by the pauses of the engine's Env, as long as
+// the lock settings say (4 attempts, 100 ms): on its clock, not the machine's.
+TEST_F(TwoUsers, LockWaitsPauseByTheEnvsClock) {
+  xb::Status s;
+  auto cdx = xb::File::Open(path_.substr(0, path_.size() - 3) + "cdx", xb::File::Mode::kReadWrite, &s);
+  ASSERT_TRUE(cdx) << s.message();
+  FIELD4* nb = d4field(db_, "TBLNAME");
+  struct Case {
+    const char* what;
+    std::function<void()> hold, release;
+    std::function<int()> wait;
+    std::chrono::milliseconds least, most;  // paused in all
+  } cases[] = {
+      {"record lock", [&] { ASSERT_EQ(d4lock(da_, d4recNo(da_)), 0); }, [&] { d4unlock(da_); },
+       [&] { return d4lock(db_, d4recNo(db_)); }, 300ms, 300ms},
+      {"append lock", [&] { ASSERT_EQ(d4lockAppend(da_), 0); }, [&] { d4unlock(da_); },
+       [&] {
+         d4appendStartVB(db_, 0), d4blank(db_), f4assignNVB(nb, "waited.dbf", 10);
+         return d4appendUnlock(db_);
+       },
+       300ms, 300ms},
+      // The index lock's pauses grow to 5 ms; it is given up once 4 x 100 ms have passed,
+      // by the flush and again by the unlock's second try.
+      {"index lock", [&] { ASSERT_EQ(cdx->Lock(0x7FFFFFFE, 1, true), xb::File::LockResult::kOk); },
+       [&] { cdx->Unlock(0x7FFFFFFE, 1); },
+       [&] {
+         if (d4lock(db_, d4recNo(db_)) != 0) return -1;
+         f4assignNVB(nb, "renamed.dbf", 11);
+         const int flushed = d4flush(db_);
+         d4unlock(db_);
+         return flushed;
+       },
+       800ms, 810ms},
+  };
+  code4lockAttempts(b_, 4);
+  code4lockDelay(b_, 100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(d4seek(da_, "items.dbf"), 0);
+    ASSERT_EQ(d4seek(db_, "items.dbf"), 0);
+    xb::Env::Clock::duration paused{};
+    const xb::Env::Clock::time_point start{};
+    int waited;
+    c.hold();
+    {
+      xbtest::ScopedEnv clock([&](xb::Env& env) {
+        env.now = [&] { return start + paused; };
+        env.sleep = [&](xb::Env::Clock::duration d) { paused += d; };
+      });
+      waited = c.wait();
+    }
+    c.release();
+    EXPECT_EQ(waited, r4locked);
+    EXPECT_GE(paused, c.least);
+    EXPECT_LE(paused, c.most);
+  }
+}
+
+// Appends held under d4lockAppend are stored once the first of them is 0.2 s old by the
+// Env's clock; the table's header takes the date of the Env's calendar.
+TEST_F(TwoUsers, HeldAppendsAgeAndHeadersAreDatedByTheEnv) {
+  FIELD4* na = d4field(da_, "TBLNAME");
+  xb::Env::Clock::duration passed{};
+  std::tm day{};
+  day.tm_year = 101, day.tm_mon = 1, day.tm_mday = 3, day.tm_hour = 12, day.tm_isdst = -1;
+  const std::time_t noon = std::mktime(&day);
+  xbtest::ScopedEnv clock([&](xb::Env& env) {
+    env.now = [&] { return xb::Env::Clock::time_point{} + passed; };
+    env.time = [&] { return noon; };
+  });
+  const long before = d4recCountDo(db_);
+  ASSERT_EQ(d4lockAppend(da_), 0);
+  struct Step {
+    std::chrono::milliseconds after;  // since the batch's first append
+    long stored;                      // rows the other user counts then
+  } steps[] = {{0ms, 0}, {199ms, 0}, {200ms, 3}, {200ms, 3}, {399ms, 3}, {400ms, 6}};
+  int n = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(++n) + ". append");
+    passed = step.after;
+    const std::string name = "held" + std::to_string(n) + ".dbf";
+    d4appendStartVB(da_, 0), d4blank(da_), f4assignNVB(na, name.data(), static_cast<int>(name.size()));
+    ASSERT_EQ(d4append(da_), 0);
+    EXPECT_EQ(d4recCountDo(db_), before + step.stored);
+  }
+  ASSERT_EQ(d4unlock(da_), 0);
+  const std::string header = xbtest::ReadFile(path_).substr(1, 3);
+  EXPECT_EQ(header, std::string({char(101), char(2), char(3)}));
 }
 
 // d4go reaches a record by number in any order; d4appendUnlock leaves the new record

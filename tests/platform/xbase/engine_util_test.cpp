@@ -263,9 +263,10 @@ TEST(DeferredWrites, BlocksAnotherHandleAddedKeepTheirOrder) {
   ASSERT_TRUE(mine->WriteAt(6 * 512, b.data(), 512) && mine->WriteAt(2 * 512, c.data(), 512) &&
               mine->WriteAt(9 * 512, d.data(), 512));
   gWatched = xbtest::ReadFile(path), gChanged.clear();
-  xb::writeHook = NoteChangedBlock;
-  const bool flushed = mine->Flush({2 * 512, 6 * 512});
-  xb::writeHook = nullptr;
+  const bool flushed = [&] {
+    xbtest::ScopedEnv hearing([](xb::Env& env) { env.wrote = NoteChangedBlock; });
+    return mine->Flush({2 * 512, 6 * 512});
+  }();
   ASSERT_TRUE(flushed);
   EXPECT_EQ(gChanged, (std::vector<size_t>{9, 2, 6}));
 }

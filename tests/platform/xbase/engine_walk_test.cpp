@@ -80,17 +80,15 @@ TEST(EngineWalk, RecordsLeftBehindByALongWalkReadBackUnchanged) {
 // most of them held at once, while one is alive.
 class HeldPages {
  public:
-  HeldPages() {
+  HeldPages() : env_([](xb::Env& env) { env.mapped = &Note; }) {
     held_.clear();
     most_ = 0;
-    xb::mappedHook = &Note;
   }
-  ~HeldPages() { xb::mappedHook = nullptr; }
   static uint64_t MostBytes() { return most_ * kPage; }
 
  private:
   static constexpr uint64_t kPage = 4096;
-  static void Note(const xb::MappedRegion* region, uint64_t off, uint64_t end, bool released) {
+  static void Note(const void* region, uint64_t off, uint64_t end, bool released) {
     std::set<uint64_t>& pages = held_[region];
     if (released) {
       pages.erase(pages.lower_bound(off / kPage), pages.lower_bound((end + kPage - 1) / kPage));
@@ -101,8 +99,9 @@ class HeldPages {
     for (const auto& [r, set] : held_) all += set.size();
     most_ = std::max(most_, all);
   }
-  static inline std::map<const xb::MappedRegion*, std::set<uint64_t>> held_;
+  static inline std::map<const void*, std::set<uint64_t>> held_;
   static inline size_t most_ = 0;
+  xbtest::ScopedEnv env_;
 };
 
 // A walk over a table many times larger than what a walk keeps mapped behind itself

@@ -117,9 +117,10 @@ class TranTable : public ::testing::Test {
   // Reopen, with what a repair at the open said in gRepaired.
   void ReopenHearingTheRepair() {
     gRepaired.clear();
-    xb::repairHook = [](const std::string&, const std::string& what) { gRepaired = what; };
+    xbtest::ScopedEnv hearing([](xb::Env& env) {
+      env.repaired = [](const std::string&, const std::string& what) { gRepaired = what; };
+    });
     Reopen();
-    xb::repairHook = nullptr;
   }
   void Assign(const Row& r) {
     f4assignDouble(prodid_, static_cast<double>(r.prodid));
@@ -1138,15 +1139,18 @@ TEST_F(TranTable, ABatchFailingAfterItsCountIsStoredExactlyWhenItReportsSuccess)
     if (c.noteRefused) gRefusal.files.push_back(path_.substr(0, path_.size() - 3) + "pnd");
     ASSERT_EQ(d4lockAppend(d_), 0);
     Fill(3, 18);
-    xb::writeHook = [](const std::string& p) {
-      if (gRefusal.done) return;
-      if (p.ends_with(".cdx")) gRefusal.indexWritten = true;
-      if (!p.ends_with(".dbf") || !gRefusal.indexWritten) return;
-      gRefusal.done = true;
-      for (const std::string& f : gRefusal.files) RefuseWrites(f);
-    };
-    EXPECT_EQ(d4unlock(d_), c.noteRefused ? 0 : e4write);
-    xb::writeHook = nullptr;
+    {
+      xbtest::ScopedEnv refusing([](xb::Env& env) {
+        env.wrote = [](const std::string& p) {
+          if (gRefusal.done) return;
+          if (p.ends_with(".cdx")) gRefusal.indexWritten = true;
+          if (!p.ends_with(".dbf") || !gRefusal.indexWritten) return;
+          gRefusal.done = true;
+          for (const std::string& f : gRefusal.files) RefuseWrites(f);
+        };
+      });
+      EXPECT_EQ(d4unlock(d_), c.noteRefused ? 0 : e4write);
+    }
     ASSERT_TRUE(gRefusal.done);
     d4close(d_);
     d_ = nullptr;
@@ -1203,21 +1207,24 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
       ASSERT_EQ(status, 128 + SIGKILL);
     }
     gRepaired.clear();
-    xb::repairHook = [](const std::string&, const std::string& what) { gRepaired = what; };
     {
-      xb::Status s;
-      std::unique_ptr<xb::File> holder = c.appendHeld ? xb::File::Open(path_, xb::File::Mode::kReadWrite, &s) : nullptr;
-      if (c.appendHeld) {
-        ASSERT_TRUE(holder);
-        ASSERT_EQ(holder->Lock(xb::LockManager::kAppendLock, 1, true), xb::File::LockResult::kOk);
+      xbtest::ScopedEnv hearing([](xb::Env& env) {
+        env.repaired = [](const std::string&, const std::string& what) { gRepaired = what; };
+      });
+      {
+        xb::Status s;
+        std::unique_ptr<xb::File> holder = c.appendHeld ? xb::File::Open(path_, xb::File::Mode::kReadWrite, &s) : nullptr;
+        if (c.appendHeld) {
+          ASSERT_TRUE(holder);
+          ASSERT_EQ(holder->Lock(xb::LockManager::kAppendLock, 1, true), xb::File::LockResult::kOk);
+        }
+        d_ = d4open(engine_, path_.c_str());
+        ASSERT_NE(d_, nullptr);
+        Fields();
+        EXPECT_EQ(gRepaired.empty(), c.appendHeld) << gRepaired;
       }
-      d_ = d4open(engine_, path_.c_str());
-      ASSERT_NE(d_, nullptr);
-      Fields();
-      EXPECT_EQ(gRepaired.empty(), c.appendHeld) << gRepaired;
+      Fill(1, 32);
     }
-    Fill(1, 32);
-    xb::repairHook = nullptr;
     EXPECT_NE(gRepaired.find(c.said), std::string::npos) << gRepaired;
     EXPECT_FALSE(std::filesystem::exists(base + "_reindex.mrk"));
     ExpectOrders();
