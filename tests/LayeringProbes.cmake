@@ -37,8 +37,8 @@ set(expected
   "exchange/PeekQt.cpp: uses QFile::exists of the system: exchange may not use it above the file layer"
   "database/store/Sizes.cpp: uses stat of the system: database/store may not use it above the file layer"
   # The engine past its call surface: a header of its internals, a call it does not offer.
-  "database/store/Internals.cpp: the compiler opened platform/xbase/EngineState.h: database/store may use only platform/xbase/Engine.h of platform/xbase"
-  "database/store/Notes.cpp: uses xb::engine::WriteNote(DATA4*) of platform/xbase/EngineNote.cpp: database/store may use only platform/xbase/Engine.h of platform/xbase"
+  "database/store/Internals.cpp: the compiler opened platform/xbase/EngineState.h: database/store may use only platform/xbase/Engine.h, platform/xbase/Env.h of platform/xbase"
+  "database/store/Notes.cpp: uses xb::engine::WriteNote(DATA4*) of platform/xbase/EngineNote.cpp: database/store may use only platform/xbase/Engine.h, platform/xbase/Env.h of platform/xbase"
   # Folders outside the program's, and the tests.
   "services/Frame.cpp: the compiler opened platform/com/Types.h: services may not use platform/com"
   "proppages/Page.cpp: the compiler opened services/clsSystem.h: proppages may not use services"
