@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 namespace xb {
 
@@ -130,20 +129,14 @@ bool MappedRegion::Peek(uint64_t off, void* buf, size_t n) {
 }
 
 void MappedRegion::ReleaseBehind(uint64_t off, uint64_t end) {
-  const bool forward = off >= lastEnd_ && off >= keptFrom_;
-  const uint64_t last = std::exchange(lastEnd_, end);
-  if (!forward) {
-    keptFrom_ = off;
-    return;
-  }
-  const uint64_t page = gPageSize;
-  // A jump forward (a walk along a tag's sparse run) leaves the pages read before it.
-  if (off - last > kKeptBehind) {
-    Release(keptFrom_ / page * page, (last + page - 1) / page * page);
+  const bool inRun = off >= lastEnd_ && off - lastEnd_ <= kRunGap && off >= keptFrom_;
+  lastEnd_ = end;
+  if (!inRun) {
     keptFrom_ = off;
     return;
   }
   if (off - keptFrom_ < 2 * kKeptBehind) return;
+  const uint64_t page = gPageSize;
   const uint64_t stop = (off - kKeptBehind) / page * page;
   Release((keptFrom_ + page - 1) / page * page, stop);
   keptFrom_ = stop;

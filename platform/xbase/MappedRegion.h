@@ -13,12 +13,13 @@
 // that page's end instead of faulting: Copy leaves that page to pread and touches it
 // after each copy.
 //
-// While each read starts at or after the end of the one before (a walk in record order,
-// or along a tag's run of one key, which lists its records in that order), pages more
-// than kKeptBehind behind the last one read are given back (they stay in the page
-// cache), in steps of at least kKeptBehind, and a jump forward by more than kKeptBehind
-// gives back the pages read before it, so a walk over a large file does not keep it
-// resident.
+// While each read starts at or after the end of the one before, at most kRunGap past it
+// (a walk in record order, or along a tag's run of one key that is a good part of the
+// table, which lists its records in that order), pages more than kKeptBehind behind the
+// last one read are given back (they stay in the page cache), in steps of at least
+// kKeptBehind, so such a walk over a large file does not keep it resident. Sparser reads
+// (seeks, a run of a few records) keep what they touch, at most a page per kRunGap
+// of a walk: giving it back would cost a fault on every read when they come again.
 // Not thread-safe (the copies' fault handling is).
 
 #include <cstddef>
@@ -32,6 +33,7 @@ class MappedRegion {
   static constexpr uint32_t kReadsBeforeMapping = 16;
   static constexpr uint64_t kSlack = 16u << 20;
   static constexpr uint64_t kKeptBehind = 1u << 20;
+  static constexpr uint64_t kRunGap = 64u << 10;
   enum class Read { kCopied, kUseRead, kShortened };
 
   explicit MappedRegion(int fd) : fd_(fd) {}
