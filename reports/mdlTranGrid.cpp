@@ -357,6 +357,33 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
     }
   }
 
+  bool Numbers(int col, const uint32_t* items, size_t n, double* values) const override {
+    if (col <= 0 || static_cast<size_t>(col) >= columns_.size()) return false;
+    const Column& c = columns_[static_cast<size_t>(col)];
+    // Amounts: a zero shows empty; a value not read shows a mark.
+    const auto amounts = [&](double Item::*field) {
+      if (!IsAmountColumn(c.def)) return false;
+      for (size_t i = 0; i < n; ++i) {
+        const double v = items_[items[i]].*field;
+        if (std::isnan(v)) return false;
+        values[i] = v == 0 ? std::numeric_limits<double>::quiet_NaN() : v;
+      }
+      return true;
+    };
+    switch (c.field) {
+      case Field::kUnits: return amounts(&Item::units);
+      case Field::kPrice: return amounts(&Item::price);
+      case Field::kExtended: return amounts(&Item::extended);
+      case Field::kNotes:
+        for (size_t i = 0; i < n; ++i) {
+          if (NoteOf(items[i])) return false;
+          values[i] = std::numeric_limits<double>::quiet_NaN();
+        }
+        return true;
+      default: return false;
+    }
+  }
+
   std::optional<WidthCells> Widths(int col) const override {
     WidthCells w;
     if (col <= 0 || static_cast<size_t>(col) >= columns_.size()) return w;
