@@ -381,7 +381,7 @@ TEST_F(mdlTranGridTest, AReloadedRowShowsWhatTheLoadShowed) {
 
 // A sort by a column of dates, types, product texts, categories, accounts (by their
 // ids, or by the texts their lists show), units, amounts (zeros shown blank) or notes
-// orders the rows made from the records exactly
+// (some blank, some alike but for case) orders the rows made from the records exactly
 // as it orders the same rows written cell by cell (each reloaded), ties keeping their
 // order, either way up.
 TEST_F(mdlTranGridTest, SortedLoadedRowsMatchRowsWrittenCellByCell) {
@@ -405,6 +405,8 @@ TEST_F(mdlTranGridTest, SortedLoadedRowsMatchRowsWrittenCellByCell) {
     t.curUnits = stocktest::Cur(units[i % 5]);
     t.curUnitPrice = stocktest::Cur(prices[i * 3 % 4]);
     t.sDate = dates[i * 7 % 3];
+    const char* notes[] = {"", "counted twice", "Counted twice", "", "a note of its own"};
+    t.sNote = i % 7 == 6 ? QStringLiteral("note %1").arg(i) : QString::fromLatin1(notes[i % 5]);
     t.nCatID = cats[i * 3 % 4];
     t.nAcctID = accts[i % 3];
     DATA4* tb = nullptr;
