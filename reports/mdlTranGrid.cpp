@@ -1,5 +1,7 @@
 #include "reports/mdlTranGrid.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -259,9 +261,10 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
 
   void Reserve(size_t n) { items_.reserve(n); }
 
-  // `note`: the note shown, when there is one.
+  // `note`: the note shown, when there is one (an empty one shows an empty cell, as
+  // none does).
   void Append(const Item& item, const QString* note) {
-    if (note && Shows(Field::kNotes)) notes_.emplace_back(static_cast<uint32_t>(items_.size()), *note);
+    if (note && !note->isEmpty() && Shows(Field::kNotes)) notes_.emplace_back(static_cast<uint32_t>(items_.size()), *note);
     items_.push_back(item);
     Use(dateUsed_, item.date);
     Use(typeUsed_, item.type);
@@ -298,6 +301,25 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
           const std::vector<int32_t>& ids = IdsOf(col.field).inOrder;
           col.shown.Resize(ids.size());
           for (size_t e = 0; e < ids.size(); ++e) SetIdCell(col, col.shown, e, ids[e]);
+          break;
+        }
+        case Field::kNotes: {
+          // Entry 0: the empty cell of an item without a note; then each distinct note,
+          // unless there are many.
+          QHash<QString, uint32_t> seen;
+          noteEntry_.clear();
+          noteEntry_.reserve(notes_.size());
+          for (const auto& [item, text] : notes_) {
+            auto it = seen.constFind(text);
+            if (it == seen.constEnd()) it = seen.insert(text, static_cast<uint32_t>(seen.size()) + 1);
+            noteEntry_.push_back(it.value());
+          }
+          if (seen.size() > kFewNotes) {
+            noteEntry_ = {};
+            break;
+          }
+          col.shown.Resize(static_cast<size_t>(seen.size()) + 1);
+          for (auto it = seen.cbegin(); it != seen.cend(); ++it) SetGridCell(col.shown, it.value(), col.def, it.key());
           break;
         }
         default: break;
@@ -353,7 +375,35 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
         for (size_t i = 0; i < n; ++i) entries[i] = ids.Index(items_[items[i]].*field);
         return &c.shown;
       }
+      case Field::kNotes:
+        if (noteEntry_.size() != notes_.size()) return nullptr;
+        for (size_t i = 0; i < n; ++i) {
+          const size_t k = NoteIndex(items[i]);
+          entries[i] = k < notes_.size() ? noteEntry_[k] : 0;
+        }
+        return &c.shown;
       default: return nullptr;
+    }
+  }
+
+  bool Numbers(int col, const uint32_t* items, size_t n, double* values) const override {
+    if (col <= 0 || static_cast<size_t>(col) >= columns_.size()) return false;
+    const Column& c = columns_[static_cast<size_t>(col)];
+    // Amounts: a zero shows empty; a value not read shows a mark.
+    const auto amounts = [&](double Item::*field) {
+      if (!IsAmountColumn(c.def)) return false;
+      for (size_t i = 0; i < n; ++i) {
+        const double v = items_[items[i]].*field;
+        if (std::isnan(v)) return false;
+        values[i] = v == 0 ? std::numeric_limits<double>::quiet_NaN() : v;
+      }
+      return true;
+    };
+    switch (c.field) {
+      case Field::kUnits: return amounts(&Item::units);
+      case Field::kPrice: return amounts(&Item::price);
+      case Field::kExtended: return amounts(&Item::extended);
+      default: return false;
     }
   }
 
@@ -501,16 +551,24 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
     w.extremes = true;
     return w;
   }
-  const QString* NoteOf(uint32_t item) const {
+  // The place of `item`'s note in notes_, or notes_.size() when it has none.
+  size_t NoteIndex(uint32_t item) const {
     auto it = std::lower_bound(notes_.begin(), notes_.end(), item,
                                [](const std::pair<uint32_t, QString>& n, uint32_t i) { return n.first < i; });
-    return it != notes_.end() && it->first == item ? &it->second : nullptr;
+    return it != notes_.end() && it->first == item ? static_cast<size_t>(it - notes_.begin()) : notes_.size();
+  }
+  const QString* NoteOf(uint32_t item) const {
+    const size_t k = NoteIndex(item);
+    return k < notes_.size() ? &notes_[k].second : nullptr;
   }
 
   std::vector<Column> columns_;  // by grid column; column 0 shows nothing
   std::array<bool, static_cast<size_t>(Field::kCount)> shown_{};
   ctl::grid::BigVector<Item> items_;
   std::vector<std::pair<uint32_t, QString>> notes_;  // by item
+  // Sorting by notes: more distinct notes than this sort as cells.
+  static constexpr qsizetype kFewNotes = qsizetype{1} << 16;
+  std::vector<uint32_t> noteEntry_;  // per note, its entry among the column's cells
   std::vector<bool> dateUsed_, typeUsed_, productUsed_;
   DistinctIds cats_, accts_;
 };

@@ -1,6 +1,7 @@
 #include "platform/controls/GridData.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -503,12 +504,22 @@ std::pair<uint8_t, uint64_t> OrderedKey(const SortKey& k, bool descending) {
   return descending ? std::pair{static_cast<uint8_t>(2 - k.cls), ~key} : std::pair{k.cls, key};
 }
 
+// A key's place in the sort's order, where its rank goes, and its position.
+OrderKey OrderOf(const SortKey& k, bool descending) { return OrderedKey(k, descending); }
+uint64_t& RankOf(SortKey& k) { return k.bits; }
+uint32_t PosOf(const SortKey& k, size_t) { return k.pos; }
+// Keys that are already one unsigned number of the sort's order, at their positions.
+OrderKey OrderOf(uint64_t k, bool) { return {0, k}; }
+uint64_t& RankOf(uint64_t& k) { return k; }
+uint32_t PosOf(uint64_t, size_t i) { return static_cast<uint32_t>(i); }
+
 // As RadixOrder when the keys take few distinct values (dates, types, ranked names): a
 // counting sort by each key's rank among them, without a second copy of the keys, over
 // row ranges unless `alone` (each range's rows go after those of the ranges before, so
 // equal keys keep their order). False, with `keys` and `order` untouched, when there
 // are too many.
-bool CountingOrder(BigVector<SortKey>& keys, bool descending, uint32_t first, BigVector<uint32_t>& order,
+template <typename Key>
+bool CountingOrder(BigVector<Key>& keys, bool descending, uint32_t first, BigVector<uint32_t>& order,
                    bool alone = false) {
   constexpr size_t kMaxDistinct = size_t{1} << 15;
   const std::vector<size_t> bounds = alone ? std::vector<size_t>{0, keys.size()} : RowRangeBounds(keys.size());
@@ -518,7 +529,7 @@ bool CountingOrder(BigVector<SortKey>& keys, bool descending, uint32_t first, Bi
   std::atomic<bool> full{false};
   ForEachRowRange(bounds, [&](size_t r) {
     for (size_t i = bounds[r]; i < bounds[r + 1] && !full; ++i)
-      if (!seen[r].Add(OrderedKey(keys[i], descending)) || seen[r].Size() > kMaxDistinct) full = true;
+      if (!seen[r].Add(OrderOf(keys[i], descending)) || seen[r].Size() > kMaxDistinct) full = true;
   });
   if (full) return ranges > 1 ? CountingOrder(keys, descending, first, order, true) : false;
   KeyTable<OrderKey, uint32_t> rank;
@@ -531,13 +542,13 @@ bool CountingOrder(BigVector<SortKey>& keys, bool descending, uint32_t first, Bi
   std::vector<OrderKey> distinct = rank.Keys();
   std::sort(distinct.begin(), distinct.end());
   for (size_t d = 0; d < distinct.size(); ++d) rank[distinct[d]] = static_cast<uint32_t>(d);
-  // Each key's bits become its rank; at[r][rank]: the rows of range r of each rank, then
-  // the first place they take.
+  // Each key becomes its rank; at[r][rank]: the rows of range r of each rank, then the
+  // first place they take.
   std::vector<std::vector<uint32_t>> at(ranges, std::vector<uint32_t>(distinct.size(), 0));
   ForEachRowRange(bounds, [&](size_t r) {
     for (size_t i = bounds[r]; i < bounds[r + 1]; ++i) {
-      keys[i].bits = rank[OrderedKey(keys[i], descending)];
-      ++at[r][keys[i].bits];
+      RankOf(keys[i]) = rank[OrderOf(keys[i], descending)];
+      ++at[r][RankOf(keys[i])];
     }
   });
   uint32_t place = 0;
@@ -548,7 +559,7 @@ bool CountingOrder(BigVector<SortKey>& keys, bool descending, uint32_t first, Bi
       place += count;
     }
   ForEachRowRange(bounds, [&](size_t r) {
-    for (size_t i = bounds[r]; i < bounds[r + 1]; ++i) order[at[r][keys[i].bits]++] = first + keys[i].pos;
+    for (size_t i = bounds[r]; i < bounds[r + 1]; ++i) order[at[r][RankOf(keys[i])]++] = first + PosOf(keys[i], i);
   });
   return true;
 }
@@ -670,6 +681,45 @@ bool EntryOrder(const GridRows& rows, int col, size_t first, size_t n, const Dat
   });
 }
 
+// Rows [first, first + n), all items of a source whose column holds numbers and empty
+// cells alone (RowSourceFast::Numbers), in the order of their keys, equal keys keeping
+// their order: one unsigned number of the sort's order a row, made a block at a time
+// without cells, then a counting sort, or a radix sort of the rows' places. False when
+// the rows have no numbers; else `order` holds n rows.
+bool NumberOrder(const GridRows& rows, int col, size_t first, size_t n, bool descending,
+                 BigVector<uint32_t>& order) {
+  constexpr size_t kBlock = size_t{1} << 14;
+  std::vector<double> values(std::min(n, kBlock));
+  BigVector<uint64_t> keys(n);
+  for (size_t b = 0; b < n; b += kBlock) {
+    const size_t count = std::min(kBlock, n - b);
+    if (!rows.Numbers(col, first + b, count, values.data())) return false;
+    // Empty cells first (last when descending), then numbers by value.
+    for (size_t i = 0; i < count; ++i) {
+      const uint64_t key = std::isnan(values[i]) ? 0 : OrderedBits(std::bit_cast<uint64_t>(values[i]));
+      keys[b + i] = descending ? ~key : key;
+    }
+  }
+  values = {};
+  order.resize(n);
+  if (CountingOrder(keys, false, static_cast<uint32_t>(first), order)) return true;
+  // Stable passes over the places, one per byte that is not the same in every key.
+  std::vector<std::array<size_t, 257>> histogram(8);
+  for (const uint64_t k : keys)
+    for (size_t d = 0; d < 8; ++d) ++histogram[d][((k >> (8 * d)) & 0xFF) + 1];
+  std::iota(order.begin(), order.end(), 0u);
+  BigVector<uint32_t> other(n);
+  for (size_t d = 0; d < 8; ++d) {
+    size_t* slot = histogram[d].data();
+    if (std::find(slot + 1, slot + 257, n) != slot + 257) continue;
+    for (size_t v = 1; v <= 256; ++v) slot[v] += slot[v - 1];
+    for (const uint32_t p : order) other[slot[(keys[p] >> (8 * d)) & 0xFF]++] = p;
+    order.swap(other);
+  }
+  for (uint32_t& o : order) o += static_cast<uint32_t>(first);
+  return true;
+}
+
 }  // namespace
 
 void GridData::Sort(int r1, int r2, int c1, int c2, bool descending, bool shown) {
@@ -681,7 +731,8 @@ void GridData::Sort(int r1, int r2, int c1, int c2, bool descending, bool shown)
     if (Column(c1).dataType == kDateType) reader.emplace();
     const ComboList* combo = shown && Column(c1).combo.Maps() ? &Column(c1).combo : nullptr;
     BigVector<uint32_t> order;
-    if (EntryOrder(*rows_, c1, first, n, reader ? &*reader : nullptr, combo, descending, order))
+    if (EntryOrder(*rows_, c1, first, n, reader ? &*reader : nullptr, combo, descending, order) ||
+        (!combo && NumberOrder(*rows_, c1, first, n, descending, order)))
       return Reorder(first, n, order);
   }
   std::vector<ColumnKeys> keys(static_cast<size_t>(c2 - c1 + 1));

@@ -160,12 +160,21 @@ int64_t RowOverlay::DataInt(size_t row) const {
   return m & kStored ? Stored().DataInt(m & ~kStored) : source_->RowData(m);
 }
 
-const CellColumn* RowOverlay::Entries(int col, size_t first, size_t n, uint32_t* entries) const {
+const RowSourceFast* RowOverlay::FastItems(size_t first, size_t n) const {
   const RowSourceFast* fast = source_->Fast();
-  if (fast == nullptr) return nullptr;
   const uint32_t* map = map_.data() + first;
-  if (std::any_of(map, map + n, [](uint32_t m) { return (m & kStored) != 0; })) return nullptr;
-  return fast->Entries(col, map, n, entries);
+  if (fast == nullptr || std::any_of(map, map + n, [](uint32_t m) { return (m & kStored) != 0; })) return nullptr;
+  return fast;
+}
+
+const CellColumn* RowOverlay::Entries(int col, size_t first, size_t n, uint32_t* entries) const {
+  const RowSourceFast* fast = FastItems(first, n);
+  return fast ? fast->Entries(col, map_.data() + first, n, entries) : nullptr;
+}
+
+bool RowOverlay::Numbers(int col, size_t first, size_t n, double* values) const {
+  const RowSourceFast* fast = FastItems(first, n);
+  return fast && fast->Numbers(col, map_.data() + first, n, values);
 }
 
 std::unique_ptr<StoredRows> RowOverlay::Unlayered() {

@@ -48,6 +48,13 @@ class RowSourceFast {
   // cells (as Fill writes them), with the index there of items[i]'s cell in entries[i].
   // nullptr when the column is not of that kind. Sorting uses it.
   virtual const CellColumn* Entries(int col, const uint32_t* items, size_t n, uint32_t* entries) const = 0;
+  // For a column whose cells of items[0, n) are each a number or empty: their numbers in
+  // values[i], NaN for an empty cell. False when they are not all of that kind. Sorting
+  // uses it, making no cells.
+  virtual bool Numbers(int col, const uint32_t* items, size_t n, double* values) const {
+    (void)col, (void)items, (void)n, (void)values;
+    return false;
+  }
 
  protected:
   ~RowSourceFast() = default;
@@ -94,6 +101,11 @@ class GridRows {
   virtual const CellColumn* Entries(int col, size_t first, size_t n, uint32_t* entries) const {
     (void)col, (void)first, (void)n, (void)entries;
     return nullptr;
+  }
+  // The same for RowSourceFast::Numbers; false when a row is not an item.
+  virtual bool Numbers(int col, size_t first, size_t n, double* values) const {
+    (void)col, (void)first, (void)n, (void)values;
+    return false;
   }
   // Rows standing alone once the source beneath has no row left: the stored rows in
   // order, taken from here. nullptr while the source has rows.
@@ -174,6 +186,7 @@ class RowOverlay final : public GridRows {
   std::shared_ptr<const RowSource> Source() const override { return source_; }
   bool WholeSource() const override { return whole_; }
   const CellColumn* Entries(int col, size_t first, size_t n, uint32_t* entries) const override;
+  bool Numbers(int col, size_t first, size_t n, double* values) const override;
   std::unique_ptr<StoredRows> Unlayered() override;
 
  private:
@@ -181,6 +194,8 @@ class RowOverlay final : public GridRows {
   // Row mark `m` leaves the map: a stored row goes back to the stored rows; an item
   // leaves the rows short of the whole source.
   void Drop(uint32_t m);
+  // The source's speed-ups when rows [first, first + n) are all items, else nullptr.
+  const RowSourceFast* FastItems(size_t first, size_t n) const;
 
   std::unique_ptr<StoredRows> own_;  // Stored()
   std::shared_ptr<const RowSource> source_;

@@ -379,8 +379,9 @@ TEST_F(mdlTranGridTest, AReloadedRowShowsWhatTheLoadShowed) {
   EXPECT_EQ(grd.ValuesWidths(), widths);
 }
 
-// A sort by a column of dates, types, product texts, categories or accounts (by their
-// ids, or by the texts their lists show) orders the rows made from the records exactly
+// A sort by a column of dates, types, product texts, categories, accounts (by their
+// ids, or by the texts their lists show), units, amounts (zeros shown blank) or notes
+// (some blank, some alike but for case) orders the rows made from the records exactly
 // as it orders the same rows written cell by cell (each reloaded), ties keeping their
 // order, either way up.
 TEST_F(mdlTranGridTest, SortedLoadedRowsMatchRowsWrittenCellByCell) {
@@ -399,17 +400,23 @@ TEST_F(mdlTranGridTest, SortedLoadedRowsMatchRowsWrittenCellByCell) {
     clsTran t;
     t.nProdId = prods[i * 5 % 3];
     t.udTranType = i % 5 + 1;
-    t.curUnits = stocktest::Cur("1");
-    t.curUnitPrice = stocktest::Cur("2");
+    const char* units[] = {"1", "2.5", "0", "2.5", "-3"};
+    const char* prices[] = {"2", "0", "1.25", "2"};
+    t.curUnits = stocktest::Cur(units[i % 5]);
+    t.curUnitPrice = stocktest::Cur(prices[i * 3 % 4]);
     t.sDate = dates[i * 7 % 3];
+    const char* notes[] = {"", "counted twice", "Counted twice", "", "a note of its own"};
+    t.sNote = i % 7 == 6 ? QStringLiteral("note %1").arg(i) : QString::fromLatin1(notes[i % 5]);
     t.nCatID = cats[i * 3 % 4];
     t.nAcctID = accts[i % 3];
     DATA4* tb = nullptr;
     ASSERT_TRUE(gDB().SaveTran(0, t, tb));
   }
   QStringList cols;
+  constexpr int kCols = 10;
   for (int32_t id : {trancol::kDate, trancol::kType, trancol::kProductName, trancol::kPartNumber, trancol::kCategory,
-                     trancol::kAccount})
+                     trancol::kAccount, trancol::kUnits, trancol::kAmountPerUnit, trancol::kExtendedAmount,
+                     trancol::kNotes})
     cols << QString::number(id);
   clsRptDef def = Def(TranRecord(0, -1, 0, {}, {}, cols.join(u'~')));
   auto sortedIds = [&](int col, int order, bool shown, bool written) {
@@ -425,7 +432,7 @@ TEST_F(mdlTranGridTest, SortedLoadedRowsMatchRowsWrittenCellByCell) {
     for (int r = 1; r <= kTrans; ++r) ids.push_back(grd.RowDataInt(r));
     return ids;
   };
-  for (int col = 1; col <= 6; ++col)
+  for (int col = 1; col <= kCols; ++col)
     for (const int order : {ctl::flexSortGenericAscending, ctl::flexSortGenericDescending})
       for (const bool shown : {false, true})
         EXPECT_EQ(sortedIds(col, order, shown, false), sortedIds(col, order, shown, true))

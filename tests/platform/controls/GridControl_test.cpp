@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -417,26 +418,126 @@ TEST_F(GridControlTest, SortOfManyRepeatedTextsIsStableAcrossCase) {
   EXPECT_EQ(g.TextMatrix(300, 0), "cherry");
 }
 
+// Items whose cells are given as columns: item i's cell of column c is cell i of
+// column c. Its sizing cells are each distinct text and id, and of the column of
+// numbers the smallest and the largest. The columns `entryCols` also give their
+// distinct cells (by kind and text) as entries; every column offers its numbers where
+// the items' cells are numbers or empty.
+class ColumnsSource : public grid::RowSource, public grid::RowSourceFast {
+ public:
+  ColumnsSource(std::vector<grid::CellColumn> columns, std::vector<int64_t> ids, int numbersCol,
+                const std::set<int>& entryCols = {})
+      : columns_(std::move(columns)), ids_(std::move(ids)), numbersCol_(numbersCol) {
+    for (const int col : entryCols) {
+      const grid::CellColumn& cells = columns_[static_cast<size_t>(col)];
+      Distinct& d = distinct_[col];
+      std::map<std::pair<int, QString>, uint32_t> seen;
+      for (size_t i = 0; i < cells.Size(); ++i) {
+        const auto [at, added] =
+            seen.try_emplace({static_cast<int>(cells.Kind(i)), cells.ToString(i)}, static_cast<uint32_t>(seen.size()));
+        if (added) {
+          d.cells.Resize(seen.size());
+          grid::CopyCell(cells, i, d.cells, at->second);
+        }
+        d.entryOf.push_back(at->second);
+      }
+    }
+  }
+  const RowSourceFast* Fast() const override { return this; }
+  const grid::CellColumn* Entries(int col, const uint32_t* items, size_t n, uint32_t* entries) const override {
+    const auto it = distinct_.find(col);
+    if (it == distinct_.end()) return nullptr;
+    for (size_t i = 0; i < n; ++i) entries[i] = it->second.entryOf[ItemChecked(items[i])];
+    return &it->second.cells;
+  }
+  bool Numbers(int col, const uint32_t* items, size_t n, double* values) const override {
+    if (static_cast<size_t>(col) >= columns_.size()) return false;
+    const grid::CellColumn& cells = columns_[static_cast<size_t>(col)];
+    for (size_t i = 0; i < n; ++i) {
+      const size_t item = ItemChecked(items[i]);
+      if (cells.Kind(item) == grid::CellKind::Text) return false;
+      values[i] = cells.Kind(item) == grid::CellKind::Empty ? std::nan("") : cells.DoubleValue(item);
+    }
+    return true;
+  }
+  void Fill(int col, const uint32_t* items, size_t n, grid::CellColumn& out, size_t at) const override {
+    for (size_t i = 0; i < n; ++i) {
+      if (static_cast<size_t>(col) < columns_.size())
+        grid::CopyCell(columns_[static_cast<size_t>(col)], ItemChecked(items[i]), out, at + i);
+      else
+        out.SetEmpty(at + i);
+    }
+  }
+  int64_t RowData(uint32_t item) const override { return ids_[ItemChecked(item)]; }
+  std::optional<WidthCells> Widths(int col) const override {
+    WidthCells w;
+    if (static_cast<size_t>(col) >= columns_.size()) return w;
+    const grid::CellColumn& cells = columns_[static_cast<size_t>(col)];
+    w.extremes = col == numbersCol_;
+    std::vector<size_t> kept;
+    if (w.extremes) {
+      size_t lo = 0, hi = 0;
+      for (size_t i = 1; i < cells.Size(); ++i) {
+        if (cells.DoubleValue(i) < cells.DoubleValue(lo)) lo = i;
+        if (cells.DoubleValue(i) > cells.DoubleValue(hi)) hi = i;
+      }
+      kept = {lo, hi};
+    } else {
+      std::set<QString> seen;
+      for (size_t i = 0; i < cells.Size(); ++i)
+        if (seen.insert(cells.ToString(i)).second) kept.push_back(i);
+    }
+    w.cells.Resize(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) grid::CopyCell(cells, kept[i], w.cells, i);
+    return w;
+  }
+
+ private:
+  // The grid asks for its items alone, never for a row it stores.
+  uint32_t ItemChecked(uint32_t item) const {
+    EXPECT_LT(item, ids_.size()) << "not an item";
+    return item < ids_.size() ? item : 0;
+  }
+  struct Distinct {
+    grid::CellColumn cells;
+    std::vector<uint32_t> entryOf;  // by item
+  };
+  std::vector<grid::CellColumn> columns_;
+  std::vector<int64_t> ids_;
+  int numbersCol_;
+  std::map<int, Distinct> distinct_;
+};
+
 // Many rows of empty cells, numbers (both zeros, negatives, repeats) and a few texts
 // that repeat, in both orders: the order the sort rule gives, equal keys by row. Numbers
 // from a few values, and from more distinct values than a counting sort takes; in the
-// caller alone and split over row ranges.
+// caller alone and split over row ranges; cells held, or items of a source (without
+// texts: sorted by the numbers it gives).
 TEST_F(GridControlTest, SortOfManyTypedCellsFollowsTheRuleAndIsStable) {
   struct Value {
     int kind;  // 0 empty, 1 number, 2 text
     double number;
     QString text;
   };
+  struct Case {
+    int count;
+    size_t rowsMin;
+    bool texts, sourced;
+  };
   const QString words[] = {QStringLiteral("pear"), QStringLiteral("Apple"), QStringLiteral("apple")};
-  for (const auto& [count, rowsMin] : {std::pair<int, size_t>{400, grid::kParallelRowsMin}, {90000, grid::kParallelRowsMin},
-                                       {400, 7}, {90000, 5000}}) {
+  for (const Case& c : {Case{400, grid::kParallelRowsMin, true, false}, Case{90000, grid::kParallelRowsMin, true, false},
+                        Case{400, 7, true, false}, Case{90000, 5000, true, false},
+                        Case{400, grid::kParallelRowsMin, false, true}, Case{90000, grid::kParallelRowsMin, false, true},
+                        Case{90000, 5000, false, true}, Case{400, 7, true, true}}) {
+    const int count = c.count;
+    const size_t rowsMin = c.rowsMin;
     const grid::ScopedParallelRowsMin split(rowsMin);
     std::vector<Value> values;
     for (int i = 0; i < count; ++i) {
       const uint32_t x = static_cast<uint32_t>(i) * 2654435761u >> 7;
       switch (x % 5) {
         case 0: values.push_back({0, 0, {}}); break;
-        case 1: values.push_back({2, 0, words[x % 3]}); break;
+        case 1: values.push_back(c.texts ? Value{2, 0, words[x % 3]} : Value{0, 0, {}}); break;
         case 2: values.push_back({1, x % 2 ? 0.0 : -0.0, {}}); break;
         default: {
           const int v = count < 1000 ? static_cast<int>(x % 41) - 20 : i - count / 2;  // few or all distinct
@@ -453,12 +554,26 @@ TEST_F(GridControlTest, SortOfManyTypedCellsFollowsTheRuleAndIsStable) {
     for (const bool descending : {false, true}) {
       GridControl g;
       g.setCols(2);
-      g.setRows(static_cast<int>(values.size()) + 1);
-      for (size_t i = 0; i < values.size(); ++i) {
-        const int r = static_cast<int>(i) + 1;
-        if (values[i].kind == 1) g.setTextMatrix(r, 0, values[i].number);
-        if (values[i].kind == 2) g.setTextMatrix(r, 0, values[i].text);
-        g.setTextMatrix(r, 1, r);
+      if (c.sourced) {
+        std::vector<grid::CellColumn> columns(2);
+        std::vector<int64_t> ids(values.size());
+        for (auto& col : columns) col.Resize(values.size());
+        for (size_t i = 0; i < values.size(); ++i) {
+          if (values[i].kind == 1) columns[0].SetDouble(i, values[i].number);
+          if (values[i].kind == 2) columns[0].SetText(i, values[i].text);
+          columns[1].SetInt(i, static_cast<int64_t>(i) + 1);
+        }
+        g.setRows(1);
+        g.setRowSource(std::make_shared<ColumnsSource>(std::move(columns), ids, 0),
+                       static_cast<uint32_t>(values.size()));
+      } else {
+        g.setRows(static_cast<int>(values.size()) + 1);
+        for (size_t i = 0; i < values.size(); ++i) {
+          const int r = static_cast<int>(i) + 1;
+          if (values[i].kind == 1) g.setTextMatrix(r, 0, values[i].number);
+          if (values[i].kind == 2) g.setTextMatrix(r, 0, values[i].text);
+          g.setTextMatrix(r, 1, r);
+        }
       }
       std::vector<size_t> expected(values.size());
       for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
@@ -469,7 +584,8 @@ TEST_F(GridControlTest, SortOfManyTypedCellsFollowsTheRuleAndIsStable) {
       g.setSort(descending ? flexSortGenericDescending : flexSortGenericAscending);
       for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(g.TextMatrix(static_cast<int>(i) + 1, 1).toInt(), static_cast<int>(expected[i]) + 1)
-            << count << "/" << rowsMin << (descending ? " descending, " : " ascending, ") << "row " << i + 1;
+            << count << "/" << rowsMin << (c.texts ? " texts" : "") << (c.sourced ? " sourced" : "")
+            << (descending ? " descending, " : " ascending, ") << "row " << i + 1;
     }
   }
 }
@@ -1092,85 +1208,6 @@ TEST_F(GridControlTest, HundredThousandRowsFillAndSort) {
   EXPECT_EQ(g.view()->model()->rowCount(), kRows);
 }
 
-// Items whose cells are given as columns: item i's cell of column c is cell i of
-// column c. Its sizing cells are each distinct text and id, and of the column of
-// numbers the smallest and the largest. The columns `entryCols` also give their
-// distinct cells (by kind and text) as entries.
-class ColumnsSource : public grid::RowSource, public grid::RowSourceFast {
- public:
-  ColumnsSource(std::vector<grid::CellColumn> columns, std::vector<int64_t> ids, int numbersCol,
-                const std::set<int>& entryCols = {})
-      : columns_(std::move(columns)), ids_(std::move(ids)), numbersCol_(numbersCol) {
-    for (const int col : entryCols) {
-      const grid::CellColumn& cells = columns_[static_cast<size_t>(col)];
-      Distinct& d = distinct_[col];
-      std::map<std::pair<int, QString>, uint32_t> seen;
-      for (size_t i = 0; i < cells.Size(); ++i) {
-        const auto [at, added] =
-            seen.try_emplace({static_cast<int>(cells.Kind(i)), cells.ToString(i)}, static_cast<uint32_t>(seen.size()));
-        if (added) {
-          d.cells.Resize(seen.size());
-          grid::CopyCell(cells, i, d.cells, at->second);
-        }
-        d.entryOf.push_back(at->second);
-      }
-    }
-  }
-  const RowSourceFast* Fast() const override { return this; }
-  const grid::CellColumn* Entries(int col, const uint32_t* items, size_t n, uint32_t* entries) const override {
-    const auto it = distinct_.find(col);
-    if (it == distinct_.end()) return nullptr;
-    for (size_t i = 0; i < n; ++i) entries[i] = it->second.entryOf[ItemChecked(items[i])];
-    return &it->second.cells;
-  }
-  void Fill(int col, const uint32_t* items, size_t n, grid::CellColumn& out, size_t at) const override {
-    for (size_t i = 0; i < n; ++i) {
-      if (static_cast<size_t>(col) < columns_.size())
-        grid::CopyCell(columns_[static_cast<size_t>(col)], ItemChecked(items[i]), out, at + i);
-      else
-        out.SetEmpty(at + i);
-    }
-  }
-  int64_t RowData(uint32_t item) const override { return ids_[ItemChecked(item)]; }
-  std::optional<WidthCells> Widths(int col) const override {
-    WidthCells w;
-    if (static_cast<size_t>(col) >= columns_.size()) return w;
-    const grid::CellColumn& cells = columns_[static_cast<size_t>(col)];
-    w.extremes = col == numbersCol_;
-    std::vector<size_t> kept;
-    if (w.extremes) {
-      size_t lo = 0, hi = 0;
-      for (size_t i = 1; i < cells.Size(); ++i) {
-        if (cells.DoubleValue(i) < cells.DoubleValue(lo)) lo = i;
-        if (cells.DoubleValue(i) > cells.DoubleValue(hi)) hi = i;
-      }
-      kept = {lo, hi};
-    } else {
-      std::set<QString> seen;
-      for (size_t i = 0; i < cells.Size(); ++i)
-        if (seen.insert(cells.ToString(i)).second) kept.push_back(i);
-    }
-    w.cells.Resize(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) grid::CopyCell(cells, kept[i], w.cells, i);
-    return w;
-  }
-
- private:
-  // The grid asks for its items alone, never for a row it stores.
-  uint32_t ItemChecked(uint32_t item) const {
-    EXPECT_LT(item, ids_.size()) << "not an item";
-    return item < ids_.size() ? item : 0;
-  }
-  struct Distinct {
-    grid::CellColumn cells;
-    std::vector<uint32_t> entryOf;  // by item
-  };
-  std::vector<grid::CellColumn> columns_;
-  std::vector<int64_t> ids_;
-  int numbersCol_;
-  std::map<int, Distinct> distinct_;
-};
-
 struct SourceCase {
   const char* name;
   std::function<void(GridControl&)> change;  // done to both grids
@@ -1181,8 +1218,9 @@ struct SourceCase {
 TEST_F(GridControlTest, RowsFromASourceBehaveAsTheSameCellsHeld) {
   constexpr int kItems = 300;
   // Names (some differing in case alone), ids shown through a list, formatted numbers,
-  // notes, dates (some blank or not dates); the names, ids and dates also as entries.
-  constexpr int kCols = 5;
+  // notes, dates (some blank or not dates), numbers (some blank); the names, ids and
+  // dates also as entries.
+  constexpr int kCols = 6;
   auto setUp = [](GridControl& g) {
     g.setCols(kCols);
     g.setRows(1);
@@ -1200,6 +1238,7 @@ TEST_F(GridControlTest, RowsFromASourceBehaveAsTheSameCellsHeld) {
       case 1: return qlonglong{1 + (i * 5) % 3};
       case 2: return ((i * 37) % 101 - 50) * 1.25;
       case 3: return i % 9 == 0 ? QVariant(QStringLiteral("a note on item %1").arg(i)) : QVariant();
+      case 5: return i % 11 == 0 ? QVariant() : QVariant(((i * 13) % 7 - 3) * 0.5);
       default: {
         if (i % 17 == 0) return QVariant();
         if (i % 29 == 0) return QStringLiteral("no date %1").arg(i % 3);
@@ -1218,6 +1257,16 @@ TEST_F(GridControlTest, RowsFromASourceBehaveAsTheSameCellsHeld) {
       {"sorted by dates", [&](GridControl& g) { sortBy(g, 4, 4, flexSortGenericAscending); }},
       {"sorted by dates, descending", [&](GridControl& g) { sortBy(g, 4, 4, flexSortGenericDescending); }},
       {"sorted by listed ids", [&](GridControl& g) { sortBy(g, 1, 1, flexSortGenericDescending); }},
+      {"sorted by numbers, blanks among them", [&](GridControl& g) { sortBy(g, 5, 5, flexSortGenericAscending); }},
+      {"sorted by numbers, blanks among them, descending",
+       [&](GridControl& g) { sortBy(g, 5, 5, flexSortGenericDescending); }},
+      {"sorted by formatted numbers", [&](GridControl& g) { sortBy(g, 2, 2, flexSortGenericDescending); }},
+      {"sorted by notes", [&](GridControl& g) { sortBy(g, 3, 3, flexSortGenericAscending); }},
+      {"a number rewritten as text, then sorted by numbers",
+       [&](GridControl& g) {
+         g.setTextMatrix(30, 5, QStringLiteral("n/a"));
+         sortBy(g, 5, 5, flexSortGenericAscending);
+       }},
       {"part of the rows sorted by dates", [&](GridControl& g) {
          g.Select(40, 4, 200, 4);
          g.setSort(flexSortGenericAscending);
