@@ -58,7 +58,7 @@ std::string NotePath(const DATA4* d) { return xb::CompanionPath(d->table->path()
 bool OpenNote(DATA4* d, bool create) {
   if (d->note) return true;
   const std::string path = NotePath(d);
-  if (xb::NamesNonFile(path)) SetAsideCompanion(d->table->path(), path, "not a file");
+  if (xb::KindOf(path) == xb::PathKind::kOther) SetAsideCompanion(d->table->path(), path, "not a file");
   Status s;
   d->note = File::Open(path, File::Mode::kReadWrite, &s);
   if (!d->note && create) d->note = File::Create(path, &s);
@@ -348,9 +348,10 @@ void RepairAtOpen(DATA4* d, bool marked) {
   d->repairDue = marked;
   // Something there that is not a file is set aside under the locks; a note done with
   // is emptied at close.
-  if (xb::NamesNonFile(NotePath(d))) {
+  const xb::PathKind note = xb::KindOf(NotePath(d));
+  if (note == xb::PathKind::kOther) {
     d->repairDue = true;
-  } else if (OpenNote(d, false)) {
+  } else if (note == xb::PathKind::kFile && OpenNote(d, false)) {
     uint8_t magic[sizeof kMagic];
     const long long got = d->note->ReadSome(0, magic, sizeof magic);
     const bool spent =
