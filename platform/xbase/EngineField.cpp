@@ -99,7 +99,7 @@ void EnsureMemo(FIELD4* f) {
   const xb::Status s = d->memo->Read(block, &f->memo);
   if (!s.ok()) {
     f->memo.clear();
-    f->memoError = d->Fail(s, ErrorOf(s, e4read));
+    f->memoError = d->Answer(Op::kRead, s);
   }
 }
 
@@ -264,7 +264,7 @@ int f4memoIn(FIELD4* f, const char* record, std::string* out) {
   uint32_t block = 0;
   if (!MemoBlockOf(f, record + f->def->offset, &block)) return e4data;
   const xb::Status s = d->memo->ReadShared(block, out);
-  return s.ok() ? 0 : ErrorOf(s, e4read);
+  return ErrorOf(Op::kRead, s);
 }
 
 int f4memoError(FIELD4* f) {

@@ -18,6 +18,7 @@ using xb::Code;
 using xb::File;
 using xb::LockManager;
 using xb::Status;
+using xb::engine::Op;
 
 struct HOLD4 {
   CODE4* code = nullptr;
@@ -243,7 +244,7 @@ int HoldTable(CODE4* c, const char* dbfPath, const char* cdxPath, const xb::Lock
     if (!h->cdx) return c->Fail(s, e4open);
     if (!h->Own(*h->cdx)) return r4locked;
     s = xb::cdx::LockIndexFile(h->cdx.get(), true, policy, nullptr);
-    if (!s.ok()) return s.code() == Code::kLocked ? r4locked : c->Fail(s, e4lock);
+    if (!s.ok()) return c->Answer(Op::kLock, s);
   }
   if (const int finished = FinishUnderHold(h.get()); finished != 0) return finished;
   // Made before anything else of the rebuild, so that it finds whatever is left; empty
@@ -291,7 +292,7 @@ int xb::engine::FinishCutRebuild(CODE4* c, const std::string& dbfPath, bool* mar
 int xb::engine::RebuildIfStale(DATA4* d) {
   const std::string work = WorkPrefix(d->table->path());
   if (ReadMarker(work).state != kStale) return 0;
-  if (Status s = d->table->RefreshCount(); !s.ok()) return d->Fail(s, ErrorOf(s, e4read));
+  if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
   if (const int r = RebuildTags(d, true); r != 0) return r;
   xb::RemoveFile(work + "mrk");
   xb::GetEnv().Repaired(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
@@ -346,7 +347,7 @@ int hold4repairNumbers(HOLD4* h, long* repaired) {
     s = dbf.ReadAt(0, head.data(), head.size()) ? xb::ParseDbfHeader(head.data(), head.size(), &header)
                                                 : Status::System(Code::kIo, "cannot read " + dbf.path());
   }
-  if (!s.ok()) return c->Fail(s, s.code() == Code::kCorrupt ? e4data : e4read);
+  if (!s.ok()) return c->Answer(Op::kRead, s);
   const bool decimals = std::any_of(header.fields.begin(), header.fields.end(), [](const xb::FieldDef& f) {
     return (f.type == 'N' || f.type == 'F') && f.dec > 0;
   });

@@ -58,7 +58,7 @@ int Settle(DATA4* d, TAG4* t, bool forward) {
     // beyond the count, may be a change under way: only the lock tells.
     if (d->cachedRead && (s.ok() ? d->scratch[0] != '*' : s.code() == Code::kNotFound)) return kNeedLock;
     // A key whose record is not (yet) in the table is passed over like a deleted one.
-    if (!s.ok() && s.code() != Code::kNotFound) return d->Fail(s, ErrorOf(s, e4read));
+    if (!s.ok() && s.code() != Code::kNotFound) return d->Answer(Op::kRead, s);
     if (!(forward ? CurNext(t) : CurPrev(t))) break;
   }
   return CursorEnd(d, t);
@@ -227,8 +227,7 @@ int Top(DATA4* d) {
   d->appending = false;
   if (d->selected) return TopOfTag(d, d->selected);
   if (d->table->recordCount() == 0) {
-    const Status s = d->table->RefreshCount();
-    if (!s.ok()) return d->Fail(s, ErrorOf(s, e4read));
+    if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
   }
   if (d->table->recordCount() == 0) {
     GoEof(d);
@@ -259,8 +258,7 @@ int Skip(DATA4* d, long n) {
       return r == 0 ? r4bof : r;
     }
     if (target > d->table->recordCount()) {
-      const Status s = d->table->RefreshCount();
-      if (!s.ok()) return d->Fail(s, ErrorOf(s, e4read));
+      if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
       if (target > d->table->recordCount()) {
         GoEof(d);
         return r4eof;

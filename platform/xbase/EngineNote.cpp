@@ -134,8 +134,6 @@ bool ReadNote(DATA4* d, Note* note) {
   return r == Read::kNote;
 }
 
-int IndexFailure(DATA4* d, const Status& s) { return d->Fail(s, s.code() == Code::kIo ? e4write : e4index); }
-
 bool HasEntry(DATA4* d, const Entry& e, uint32_t n) {
   auto c = d->index->NewCursor(e.first);
   return c->SeekEntry(e.second, n) && c->RecNo() == n && c->Key() == e.second;
@@ -145,7 +143,7 @@ bool HasEntry(DATA4* d, const Entry& e, uint32_t n) {
 // marks it was to have; every tag not whole is built anew; then each named record's
 // entries are those of its bytes as they stand (counted, or live past the count).
 int Repair(DATA4* d, const Note& note) {
-  if (Status s = d->table->RefreshCount(); !s.ok()) return d->Fail(s, ErrorOf(s, e4read));
+  if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
   const uint32_t count = d->table->recordCount();
   const size_t len = d->table->recordLen();
   std::vector<std::string> current(note.records.size());
@@ -202,10 +200,10 @@ int Repair(DATA4* d, const Note& note) {
       const Status s = insert ? d->index->Insert(e.first, e.second, n) : d->index->Remove(e.first, e.second, n);
       if (!s.ok() && s.code() != (insert ? Code::kInvalid : Code::kNotFound)) {
         d->index->DropBatch();
-        return IndexFailure(d, s);
+        return d->Answer(Op::kIndexWrite, s);
       }
     }
-    if (Status s = d->index->FlushBatch(); !s.ok()) return IndexFailure(d, s);
+    if (Status s = d->index->FlushBatch(); !s.ok()) return d->Answer(Op::kIndexWrite, s);
   }
   if (xb::GetEnv().repaired) {
     std::string what = "finished an operation cut short on " + std::to_string(note.records.size()) + " record(s)";

@@ -11,9 +11,9 @@
 #include "platform/xbase/Mounts.h"
 #include "platform/xbase/TableFiles.h"
 
-using xb::Code;
 using xb::File;
 using xb::Status;
+using xb::engine::Op;
 
 namespace {
 
@@ -194,7 +194,7 @@ DATA4* d4open(CODE4* c, const char* path) {
   Status counted;
   d->table = xb::Table::Open(path, mode, &s, &counted);
   if (!d->table) {
-    c->Fail(s, s.code() == Code::kCorrupt ? e4data : e4open);
+    c->Answer(Op::kOpen, s);
     const bool unwritable = s.systemError() == EROFS || s.systemError() == EACCES;
     if (mode == File::Mode::kReadWrite && unwritable) c->error = c->error.Because(xb::Damage::kReadOnly);
     return nullptr;
@@ -232,7 +232,7 @@ DATA4* d4open(CODE4* c, const char* path) {
     const std::string memoPath = xb::CompanionPath(path, "fpt");
     d->memo = OpenMemo(d.get(), memoPath, mode, &s);
     if (!d->memo) {
-      c->Fail(s, s.code() == Code::kCorrupt ? e4data : e4open);
+      c->Answer(Op::kOpen, s);
       return nullptr;
     }
     File& fpt = d->memo->file();
@@ -248,7 +248,7 @@ DATA4* d4open(CODE4* c, const char* path) {
     d->index = xb::CdxIndex::Open(cdxPath, mode, &s, false, c->policy(), c->indexShelf.get());
     if (!d->index) {
       // Its lock held by another user for longer than the policy waits: in use, not damaged.
-      c->Fail(s, s.code() == Code::kNotFound ? e4open : s.code() == Code::kLocked ? e4access : e4index);
+      c->Answer(Op::kOpenIndex, s);
       if (s.systemError() == ENOLCK) c->error = c->error.Because(xb::Damage::kNoLocks);  // also refused to a reader
       return nullptr;
     }
@@ -304,7 +304,7 @@ DATA4* d4create(CODE4* c, const char* path, const FIELD4INFO* fields, const TAG4
   }
   const Status s = xb::CreateTableFiles(path, defs, specs);
   if (!s.ok()) {
-    c->Fail(s, s.code() == Code::kInvalid ? e4parm : e4create);
+    c->Answer(Op::kCreate, s);
     return nullptr;
   }
   return d4open(c, path);

@@ -25,15 +25,25 @@ constexpr uint32_t kHeldRows = 256;
 constexpr std::chrono::milliseconds kHeldTime{200};
 }  // namespace
 
-int ErrorOf(const Status& s, int fallback) {
-  switch (s.code()) {
-    case Code::kOk: return 0;
-    case Code::kCorrupt: return e4data;
-    case Code::kReadOnly: return e4readOnly;
-    case Code::kInvalid: return e4parm;
-    case Code::kLocked: return e4lock;
-    default: return fallback;
-  }
+int ErrorOf(Op op, const Status& s) {
+  // A row for each Op, a column for each Code.
+  static constexpr int kCodes[][8] = {
+      //                 kOk         kNotFound   kCorrupt    kIo         kLocked     kReadOnly   kInvalid    kStale
+      /* kRead */       {0,          e4read,     e4data,     e4read,     e4lock,     e4readOnly, e4parm,     e4read},
+      /* kLoad */       {0,          r4eof,      e4data,     e4read,     e4lock,     e4readOnly, e4parm,     e4read},
+      /* kWrite */      {0,          e4write,    e4data,     e4write,    e4lock,     e4readOnly, e4parm,     e4write},
+      /* kWriteMemo */  {0,          e4write,    e4data,     e4write,    r4locked,   e4readOnly, e4parm,     e4write},
+      /* kIndexWrite */ {0,          e4index,    e4index,    e4write,    e4index,    e4index,    e4index,    e4index},
+      /* kIndexFlush */ {0,          e4write,    e4index,    e4write,    e4lock,     e4readOnly, e4parm,     e4write},
+      /* kReindex */    {0,          e4index,    e4index,    e4write,    r4locked,   e4index,    e4index,    e4index},
+      /* kLock */       {0,          e4lock,     e4lock,     e4lock,     r4locked,   e4lock,     e4lock,     e4lock},
+      /* kLockIndex */  {0,          e4index,    e4index,    e4lock,     r4locked,   e4index,    e4index,    e4index},
+      /* kOpen */       {0,          e4open,     e4data,     e4open,     e4open,     e4open,     e4open,     e4open},
+      /* kOpenIndex */  {0,          e4open,     e4index,    e4index,    e4access,   e4index,    e4index,    e4index},
+      /* kCreate */     {0,          e4create,   e4create,   e4create,   e4create,   e4create,   e4parm,     e4create},
+  };
+  static_assert(std::size(kCodes) == size_t(Op::kCreate) + 1 && std::size(kCodes[0]) == size_t(Code::kStale) + 1);
+  return kCodes[size_t(op)][size_t(s.code())];
 }
 
 void DropMemoCache(DATA4* d) {
@@ -62,7 +72,7 @@ int LoadRecord(DATA4* d, uint32_t n, bool ahead) {
                                         : d->table->ReadRecord(n, d->rec.data());
   if (!s.ok()) {
     GoEof(d);
-    return s.code() == Code::kNotFound ? r4eof : d->Fail(s, ErrorOf(s, e4read));
+    return d->Answer(Op::kLoad, s);
   }
   std::memcpy(d->orig.data(), d->rec.data(), d->table->recordLen());
   d->recno = n;
@@ -94,8 +104,7 @@ int WriteMemos(DATA4* d) {
     if (!f->memoChanged) continue;
     uint32_t block = 0;
     const Status s = d->memo->Write(f->memo, d->code->policy(), &block);
-    if (s.code() == Code::kLocked) return r4locked;
-    if (!s.ok()) return d->Fail(s, ErrorOf(s, e4write));
+    if (!s.ok()) return d->Answer(Op::kWriteMemo, s);
     // Right-aligned in the ten bytes of the field; blank for no block.
     char digits[10];
     const size_t n = block == 0 ? 0 : static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, block).ptr - digits);
@@ -120,10 +129,9 @@ int StoreMemos(DATA4* d) {
 int LockIndex(DATA4* d) {
   if (!d->index) return 0;
   d->index->SetLockPolicy(d->code->policy());
-  const Status s = d->index->LockExclusive();
-  if (s.ok()) return 0;
-  if (s.code() == Code::kLocked) return r4locked;
-  return d->Fail(s.code() == Code::kIo ? e4lock : e4index);
+  // Recorded without its system error.
+  const int r = ErrorOf(Op::kLockIndex, d->index->LockExclusive());
+  return r < 0 ? d->Fail(r) : r;
 }
 
 void UnlockIndex(DATA4* d) {
@@ -191,7 +199,7 @@ int InsertKeys(DATA4* d, const std::vector<KeyOp>& insertions, uint32_t n, std::
       RemoveInserted(d, *inserted, n);
       inserted->clear();
       // A page the system would not write (a full disk) leaves the index sound.
-      return s.code() == Code::kIo ? d->Fail(s, e4write) : d->Fail(e4index);
+      return d->Answer(Op::kIndexWrite, s);
     }
   }
   return 0;
@@ -271,7 +279,7 @@ int RebuildTags(DATA4* d, bool all) {
   std::vector<xb::TagEntries> entries;
   Status s = GatherEntries(d, upTo, unsound, &entries);
   for (size_t i = 0; s.ok() && i < unsound.size(); ++i) s = d->index->RebuildTag(unsound[i]->index, std::move(entries[i]));
-  return s.ok() ? 0 : d->Fail(s, s.code() == Code::kIo ? e4write : e4index);
+  return d->Answer(Op::kIndexWrite, s);
 }
 
 // A live record beyond the count is an append stopped after its record was made live:
@@ -293,8 +301,7 @@ int TakeOverLeftovers(DATA4* d) {
       return d->Fail(Status::Corrupt(xb::Damage::kUncounted, d->table->path() + ": a live record beyond the count lacks keys"),
                      e4data);
     }
-    const Status s = d->table->PublishAppend(count + 1);
-    return s.ok() ? 0 : d->Fail(s, ErrorOf(s, e4write));
+    return d->Answer(Op::kWrite, d->table->PublishAppend(count + 1));
   }
   // Records taken over before are blank: nothing of them is in the index.
   const std::string blank = "*" + std::string(len - 1, ' ');
@@ -314,22 +321,13 @@ int TakeOverLeftovers(DATA4* d) {
 
 namespace {
 
-// A held run that could not be written: a page it read was damaged (the index), or a
-// write failed.
-int FlushFailure(DATA4* d, const Status& s) {
-  return d->Fail(s, s.code() == Code::kCorrupt ? e4index : ErrorOf(s, e4write));
-}
-
 // Runs op's index changes as one held run (CdxIndex::FlushBatch: every state between
 // two of its page writes readable); 0 or op's error code, the run dropped then.
-template <typename Op>
-int HeldRun(DATA4* d, Op op) {
+template <typename Change>
+int HeldRun(DATA4* d, Change op) {
   d->index->BeginBatch();
   int r = op();
-  if (r == 0) {
-    const Status s = d->index->FlushBatch();
-    if (!s.ok()) r = FlushFailure(d, s);
-  }
+  if (r == 0) r = d->Answer(Op::kIndexFlush, d->index->FlushBatch());
   if (r != 0) d->index->DropBatch();
   return r;
 }
@@ -353,7 +351,7 @@ int StoreChange(DATA4* d, const KeyChanges& c) {
         return 0;
       });
     }
-    return d->Fail(s, ErrorOf(s, e4write));
+    return d->Answer(Op::kWrite, s);
   }
   if (c.removals.empty()) return 0;
   return HeldRun(d, [&] { return RemoveKeys(d, c.removals, n); });
@@ -376,7 +374,7 @@ int StoreAppend(DATA4* d, uint32_t* n) {
     // Records beyond the count are an interrupted append (one record) or batch (all
     // marked deleted), taken over by the door; others are damage, never written over.
     if (s.ok()) s = d->table->CheckBeyondCount();
-    if (!s.ok()) return d->Fail(s, ErrorOf(s, e4read));
+    if (!s.ok()) return d->Answer(Op::kRead, s);
   }
   if (d->table->heldCount() == 0) {
     if (const int r = FinishCutWrites(d, true); r != 0) return r;
@@ -412,13 +410,12 @@ int StoreAppend(DATA4* d, uint32_t* n) {
   d->rec[0] = '*';
   s = d->table->StageAppend(d->rec.data(), n);
   d->rec[0] = mark;
-  if (!s.ok()) return failed(d->Fail(s, ErrorOf(s, e4write)));
+  if (!s.ok()) return failed(d->Answer(Op::kWrite, s));
   std::vector<KeyOp> inserted;
   if (d->index) {
     d->index->BeginBatch();
     int r = InsertKeys(d, c.insertions, *n, &inserted);
-    if (r == 0) s = d->index->FlushBatch();
-    if (r == 0 && !s.ok()) r = FlushFailure(d, s);
+    if (r == 0) r = d->Answer(Op::kIndexFlush, d->index->FlushBatch());
     if (r != 0) {
       d->index->DropBatch();
       return failed(r);
@@ -430,7 +427,7 @@ int StoreAppend(DATA4* d, uint32_t* n) {
   // it names (Finished in EngineNote.cpp), and cleared by the next reader or at close.
   if (s.ok()) return 0;
   RemoveInserted(d, inserted, *n);
-  return failed(d->Fail(s, ErrorOf(s, e4write)));
+  return failed(d->Answer(Op::kWrite, s));
 }
 
 void Committed(DATA4* d, uint32_t n) {
@@ -516,7 +513,7 @@ int WriteHeldAppends(DATA4* d) {
     }
     FinishCutWrites(d);
   }
-  return FlushFailure(d, s);
+  return d->Answer(Op::kIndexFlush, s);
 }
 
 int FlushRecord(DATA4* d) {
@@ -589,8 +586,7 @@ long d4recNo(DATA4* d) {
 long d4recCountDo(DATA4* d) {
   if (!d) return e4parm;
   if (const int r = WriteHeldAppends(d); r != 0) return r;
-  const Status s = d->table->RefreshCount();
-  if (!s.ok()) return d->Fail(s, ErrorOf(s, e4read));
+  if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
   return d->table->recordCount();
 }
 
@@ -600,8 +596,7 @@ int d4lock(DATA4* d, long recno) {
   if (const int r = WriteHeldAppends(d); r != 0) return r;
   const auto n = static_cast<uint32_t>(recno);
   if (n > d->table->recordCount()) {
-    const Status s = d->table->RefreshCount();
-    if (!s.ok()) return d->Fail(s, ErrorOf(s, e4read));
+    if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
     if (n > d->table->recordCount()) return r4entry;
   }
   if (!d->denyWrite) {
@@ -728,11 +723,8 @@ int d4lockAppend(DATA4* d) {
   if (lr != File::LockResult::kOk) return d->Fail(e4lock);
   int r = LockIndex(d);
   if (r == 0 && d->memo) {
-    const Status s = d->memo->Hold(d->code->policy());
-    if (!s.ok()) {
-      UnlockIndex(d);
-      r = s.code() == Code::kLocked ? r4locked : d->Fail(s, e4lock);
-    }
+    r = d->Answer(Op::kLock, d->memo->Hold(d->code->policy()));
+    if (r != 0) UnlockIndex(d);
   }
   if (r != 0) {
     d->locks->UnlockAppend();
@@ -779,17 +771,8 @@ int d4reindex(DATA4* d) {
   for (auto& t : d->tags) tags.push_back(t.get());
   std::vector<xb::TagEntries> entries;
   if (s.ok()) s = GatherEntries(d, d->table->recordCount(), tags, &entries);
-  if (s.ok()) {
-    s = d->index->RebuildAll(std::move(entries));
-    if (s.ok()) {
-      r = 0;
-    } else {
-      // A file the system would not write (a full disk) is e4write with its reason.
-      r = s.code() == Code::kLocked ? r4locked : d->Fail(s, s.code() == Code::kIo ? e4write : e4index);
-    }
-  } else {
-    r = d->Fail(s, ErrorOf(s, e4read));
-  }
+  // A file the system would not write (a full disk) is e4write with its reason.
+  r = s.ok() ? d->Answer(Op::kReindex, d->index->RebuildAll(std::move(entries))) : d->Answer(Op::kRead, s);
   d->locks->UnlockAll();
   if (r != 0) return r;
   d->cursorSynced = false;

@@ -29,6 +29,17 @@
 
 namespace xb::engine {
 
+// What a call was doing when a Status failed; with the Status's code it tells the code
+// the call answers (ErrorOf). kLoad: the record to make current; kWriteMemo: a record's
+// changed memos; kIndexFlush: a held run of a record's index changes; kReindex: every
+// tag built anew; kLockIndex: the index lock for a change; kOpen: a table or memo file.
+enum class Op {
+  kRead, kLoad, kWrite, kWriteMemo, kIndexWrite, kIndexFlush, kReindex, kLock, kLockIndex, kOpen, kOpenIndex, kCreate
+};
+// The code a call doing op answers s with: 0 when s is ok, r4eof or r4locked where op
+// says so, else a negative e4 code.
+int ErrorOf(Op op, const Status& s);
+
 // A closed table's memo file, kept open for the next open of the table.
 struct ParkedMemo {
   std::string path;
@@ -70,6 +81,11 @@ struct CODE4 {
   int Fail(const xb::Status& s, int code) {
     error = s.Answered(code);
     return code;
+  }
+  // Answers s failing in op (ErrorOf); an error is recorded, r4eof and r4locked are not.
+  int Answer(xb::engine::Op op, const xb::Status& s) {
+    const int code = xb::engine::ErrorOf(op, s);
+    return code < 0 ? Fail(s, code) : code;
   }
 };
 
@@ -142,6 +158,7 @@ struct DATA4 {
 
   int Fail(int error) { return code->Fail(error); }
   int Fail(const xb::Status& s, int error) { return code->Fail(s, error); }
+  int Answer(xb::engine::Op op, const xb::Status& s) { return code->Answer(op, s); }
 };
 
 namespace xb::engine {
@@ -185,8 +202,6 @@ void RepairAtOpen(DATA4* d, bool marked);
 bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why);
 // Builds every tag that is not whole (with all, every tag) anew from the counted records.
 int RebuildTags(DATA4* d, bool all = false);
-// Maps a core Status to the surface's negative error code (0 when ok).
-int ErrorOf(const Status& s, int fallback);
 // Writes a changed record (memo, keys, record, header date); 0 or an error code.
 // The appends held before it are written first.
 int FlushRecord(DATA4* d);

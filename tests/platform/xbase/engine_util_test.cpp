@@ -1,7 +1,9 @@
 // The surface's small utilities and settings.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "platform/xbase/Engine.h"
+#include "platform/xbase/EngineState.h"
 
 namespace {
 
@@ -121,6 +124,69 @@ TEST(EngineSettings, NullHandlesFailWithoutACrash) {
   EXPECT_EQ(f4assignNVB(nullptr, "a", 1), e4parm);
   EXPECT_EQ(code4accessMode(nullptr, 1), e4parm);
   EXPECT_EQ(d4initUndo(nullptr), e4parm);
+}
+
+using xb::Code;
+using xb::engine::Op;
+constexpr Code kAllCodes[] = {Code::kOk,     Code::kNotFound, Code::kCorrupt, Code::kIo,
+                              Code::kLocked, Code::kReadOnly, Code::kInvalid, Code::kStale};
+
+// Each operation answers a failure with its own code, but for the Status codes it names.
+TEST(ErrorOf, EachOperationAnswersEveryStatusCode) {
+  const std::map<Code, int> usualRead = {
+      {Code::kCorrupt, e4data}, {Code::kLocked, e4lock}, {Code::kReadOnly, e4readOnly}, {Code::kInvalid, e4parm}};
+  auto but = [](std::map<Code, int> m, Code code, int answer) {
+    m[code] = answer;
+    return m;
+  };
+  const struct Case {
+    Op op;
+    const char* name;
+    int usual;
+    std::map<Code, int> otherwise;
+  } cases[] = {
+      {Op::kRead, "read", e4read, usualRead},
+      {Op::kLoad, "load", e4read, but(usualRead, Code::kNotFound, r4eof)},
+      {Op::kWrite, "write", e4write, usualRead},
+      {Op::kWriteMemo, "write memo", e4write, but(usualRead, Code::kLocked, r4locked)},
+      {Op::kIndexWrite, "index write", e4index, {{Code::kIo, e4write}}},
+      {Op::kIndexFlush, "index flush", e4write, but(usualRead, Code::kCorrupt, e4index)},
+      {Op::kReindex, "reindex", e4index, {{Code::kIo, e4write}, {Code::kLocked, r4locked}}},
+      {Op::kLock, "lock", e4lock, {{Code::kLocked, r4locked}}},
+      {Op::kLockIndex, "lock index", e4index, {{Code::kIo, e4lock}, {Code::kLocked, r4locked}}},
+      {Op::kOpen, "open", e4open, {{Code::kCorrupt, e4data}}},
+      {Op::kOpenIndex, "open index", e4index, {{Code::kNotFound, e4open}, {Code::kLocked, e4access}}},
+      {Op::kCreate, "create", e4create, {{Code::kInvalid, e4parm}}},
+  };
+  ASSERT_EQ(std::size(cases), size_t(Op::kCreate) + 1);
+  for (const Case& c : cases) {
+    for (const Code code : kAllCodes) {
+      const auto other = c.otherwise.find(code);
+      const int want = code == Code::kOk ? 0 : other != c.otherwise.end() ? other->second : c.usual;
+      EXPECT_EQ(xb::engine::ErrorOf(c.op, xb::Status(code, "")), want) << c.name << ", code " << int(code);
+    }
+  }
+}
+
+// Only an error becomes the last error, with the system's error number behind it.
+TEST(ErrorOf, AnswerRecordsErrorsOnly) {
+  const struct Case {
+    Op op;
+    Code code;
+    int answer;
+  } cases[] = {
+      {Op::kRead, Code::kOk, 0},           {Op::kLoad, Code::kNotFound, r4eof},
+      {Op::kLock, Code::kLocked, r4locked}, {Op::kReindex, Code::kLocked, r4locked},
+      {Op::kRead, Code::kIo, e4read},       {Op::kIndexWrite, Code::kIo, e4write},
+  };
+  for (const Case& c : cases) {
+    CODE4 code;
+    code.error = xb::Status::System(Code::kIo, "before", EIO).Answered(e4open);
+    EXPECT_EQ(code.Answer(c.op, xb::Status::System(c.code, "now", ENOSPC)), c.answer);
+    const bool recorded = c.answer < 0;
+    EXPECT_EQ(code.error.answer(), recorded ? c.answer : e4open) << int(c.op) << ", code " << int(c.code);
+    EXPECT_EQ(code.error.systemError(), recorded ? ENOSPC : EIO) << int(c.op) << ", code " << int(c.code);
+  }
 }
 
 }  // namespace
