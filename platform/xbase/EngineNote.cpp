@@ -341,12 +341,32 @@ int FinishCutWrites(DATA4* d, bool beforeAppend) {
   return r == 0 && beforeAppend ? TakeOverLeftovers(d) : r;
 }
 
+namespace {
+
+// What the note's path names, as an open needs to know it (CODE4::noNoteAt).
+xb::PathKind NoteKindAtOpen(DATA4* d) {
+  const std::pair<xb::FileStamp, xb::FileStamp> now{d->table->openedAs(), d->index->OpenedAs()};
+  const bool stamped = now.first.ino != 0 && now.second.ino != 0;
+  auto& known = d->code->noNoteAt;
+  const auto it = known.find(d->table->path());
+  if (stamped && it != known.end() && it->second == now) return xb::PathKind::kNothing;
+  const xb::PathKind kind = xb::KindOf(NotePath(d));
+  if (kind == xb::PathKind::kNothing && stamped && now.first.Settled() && now.second.Settled()) {
+    known[d->table->path()] = now;
+  } else if (it != known.end()) {
+    known.erase(it);
+  }
+  return kind;
+}
+
+}  // namespace
+
 void RepairAtOpen(DATA4* d, bool marked) {
   if (d->readOnly || !d->index) return;
   d->repairDue = marked;
   // Something there that is not a file is set aside under the locks; a note done with
   // is emptied at close.
-  const xb::PathKind note = xb::KindOf(NotePath(d));
+  const xb::PathKind note = NoteKindAtOpen(d);
   if (note == xb::PathKind::kOther) {
     d->repairDue = true;
   } else if (note == xb::PathKind::kFile && OpenNote(d, false)) {
