@@ -113,14 +113,21 @@ class Pool {
 // What a test set (TestParallelism); 0: nothing.
 std::atomic<size_t> testThreads = 0, testRecords = 0;
 
+// The parts of `text` between the separators (an empty part where two meet or at an end).
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t end = std::min(text.find(separator, at), text.size());
+    parts.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return parts;
+}
+
 // Whether `item` is one of the comma-separated items of `list`.
 bool HasItem(std::string_view list, std::string_view item) {
-  for (size_t at = 0; at <= list.size();) {
-    const size_t comma = std::min(list.find(',', at), list.size());
-    if (list.substr(at, comma - at) == item) return true;
-    at = comma + 1;
-  }
-  return false;
+  const std::vector<std::string_view> items = Split(list, ',');
+  return std::find(items.begin(), items.end(), item) != items.end();
 }
 
 // A cgroup hierarchy: the process's group in it, where it is mounted and the group the
@@ -193,12 +200,7 @@ size_t CgroupCpus(const std::string& root) {
   // <type> <source> <super options>", the first mount of each.
   std::ifstream mounts(root + "/proc/self/mountinfo");
   for (std::string line; std::getline(mounts, line);) {
-    std::vector<std::string_view> f;
-    for (size_t at = 0; at <= line.size();) {
-      const size_t space = std::min(line.find(' ', at), line.size());
-      f.push_back(std::string_view(line).substr(at, space - at));
-      at = space + 1;
-    }
+    const std::vector<std::string_view> f = Split(line, ' ');
     const auto dash = std::find(f.begin(), f.end(), "-");
     if (dash - f.begin() < 6 || f.end() - dash < 4) continue;
     Hierarchy* h = dash[1] == "cgroup2" ? &v2 : dash[1] == "cgroup" && HasItem(dash[3], "cpu") ? &v1 : nullptr;

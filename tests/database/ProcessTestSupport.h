@@ -1,6 +1,7 @@
 #pragma once
 // Other processes of the tests: a forked child running a function (with or without
-// pipes to talk to it), and this test program run again for one of its tests.
+// pipes to talk to it), a program run to its end for its output, and this test program
+// run again for one of its tests.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -119,5 +120,33 @@ class Child {
   int to_[2] = {-1, -1}, from_[2] = {-1, -1}, exit_ = -1, end_;
   pid_t pid_ = -1;
 };
+
+// A program run to its end: its exit code (as Wait gives it; 127: it did not start) and
+// what it wrote to the output it was run for.
+struct Ran {
+  int exit;
+  std::string output;
+};
+
+// Runs `argv` (argv[0] a path, or a name looked up in PATH) in a child, with `env` as its
+// whole environment (this process's when empty), reading what it writes to `fd`
+// (STDOUT_FILENO or STDERR_FILENO) until it ends. Fork and exec, not QProcess: QProcess
+// starts its child sharing this process's memory (clone with CLONE_VM), where
+// ThreadSanitizer's clone interceptor takes the child for a fork and resets this
+// process's record of its threads.
+inline Ran RunProgram(std::vector<std::string> argv, int fd, std::vector<std::string> env = {}) {
+  std::vector<char*> args, envp;
+  for (std::string& a : argv) args.push_back(a.data());
+  for (std::string& e : env) envp.push_back(e.data());
+  args.push_back(nullptr);
+  envp.push_back(nullptr);
+  Child program([&](int, int out) {
+    dup2(out, fd);
+    execvpe(args[0], args.data(), env.empty() ? environ : envp.data());
+    return 127;
+  });
+  std::string output = program.ReceiveAll();
+  return {program.Finish(), std::move(output)};
+}
 
 }  // namespace proctest

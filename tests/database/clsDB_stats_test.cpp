@@ -44,6 +44,18 @@ class StatsTest : public dbtest::DbTest {
     DbTest::SetUp();
     OpenNewDatabase();
   }
+  // The one pass for every product, on `threads` threads in blocks of `rowsPerBlock`
+  // rows (0: as they are), gives `all` and fails `failed`.
+  static void ExpectSplitStats(store::Stock::Figures which, size_t threads, size_t rowsPerBlock,
+                               const std::unordered_map<int32_t, clsProductStats>& all,
+                               const std::unordered_set<int32_t>& failed) {
+    const rt::TestParallelism parallel(threads, rowsPerBlock);
+    std::unordered_map<int32_t, clsProductStats> split;
+    std::unordered_set<int32_t> splitFailed;
+    ASSERT_TRUE(store::Stock(gDB().Session()).AllProductStats(split, splitFailed, nullptr, which).ok());
+    EXPECT_EQ(splitFailed, failed);
+    EXPECT_EQ(split, all);
+  }
 };
 
 TEST_F(StatsTest, FiguresFollowTheRulesOfEachType) {
@@ -162,13 +174,8 @@ TEST_F(StatsTest, FiguresBeyondTheCurrencyRangeAreAFailureNotAWrap) {
     rt::Err().Clear();
     // Rows summed a block each on several threads (Bolt's products too large to be
     // summed so), the same.
-    std::unordered_map<int32_t, clsProductStats> split;
-    std::unordered_set<int32_t> splitFailed;
     const auto which = unitsOnly ? store::Stock::Figures::kUnits : store::Stock::Figures::kAll;
-    const rt::TestParallelism blocks(4, 1);
-    ASSERT_TRUE(store::Stock(gDB().Session()).AllProductStats(split, splitFailed, nullptr, which).ok());
-    EXPECT_EQ(splitFailed, failed);
-    EXPECT_EQ(split, all);
+    ASSERT_NO_FATAL_FAILURE(ExpectSplitStats(which, 4, 1, all, failed));
   }
 }
 
@@ -286,12 +293,7 @@ TEST_F(StatsTest, OnePassForEveryProductGivesTheFiguresOfEachWalk) {
     }
     for (const auto& c : splits) {
       SCOPED_TRACE(testing::Message() << c.threads << " threads, blocks of " << c.rowsPerBlock);
-      const rt::TestParallelism parallel(c.threads, c.rowsPerBlock);
-      std::unordered_map<int32_t, clsProductStats> split;
-      std::unordered_set<int32_t> splitFailed;
-      ASSERT_TRUE(store::Stock(gDB().Session()).AllProductStats(split, splitFailed, nullptr, which).ok());
-      EXPECT_TRUE(splitFailed.empty());
-      EXPECT_EQ(split, whole);
+      ASSERT_NO_FATAL_FAILURE(ExpectSplitStats(which, c.threads, c.rowsPerBlock, whole, {}));
     }
   }
 }

@@ -133,18 +133,10 @@ struct PdfWord {
   double height;
 };
 
-// pdftotext is started by fork and exec, not QProcess: QProcess starts its child sharing
-// this process's memory (clone with CLONE_VM), where ThreadSanitizer's clone interceptor
-// takes the child for a fork and resets this process's record of its threads.
 std::vector<PdfWord> PdfWords(const QString& pdf) {
-  const std::string file = pdf.toStdString();
-  proctest::Child tool([&](int, int out) {
-    dup2(out, STDOUT_FILENO);
-    execlp("pdftotext", "pdftotext", "-bbox", file.c_str(), "-", static_cast<char*>(nullptr));
-    return 127;
-  });
-  const QString out = QString::fromStdString(tool.ReceiveAll());
-  EXPECT_EQ(tool.Finish(), 0) << "pdftotext (poppler-utils) runs";
+  const proctest::Ran tool = proctest::RunProgram({"pdftotext", "-bbox", pdf.toStdString(), "-"}, STDOUT_FILENO);
+  EXPECT_EQ(tool.exit, 0) << "pdftotext (poppler-utils) runs";
+  const QString out = QString::fromStdString(tool.output);
   static const QRegularExpression tag(QStringLiteral(
       R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
   std::vector<PdfWord> words;

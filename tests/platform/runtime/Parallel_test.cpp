@@ -249,7 +249,7 @@ TEST(ParallelThreadsTest, CpusOfTheCgroupQuotaInEachLayout) {
   const std::string cpuV1 = "/sys/fs/cgroup/cpu,cpuacct";
   struct Case {
     const char* name;
-    std::map<std::string, std::string> files;  // under the root
+    std::map<std::string, std::string> files;  // under the root; each v1 quota with a period of 100 ms beside it
     size_t cpus;
   };
   const Case cases[] = {
@@ -269,47 +269,41 @@ TEST(ParallelThreadsTest, CpusOfTheCgroupQuotaInEachLayout) {
        {{"mountinfo", hybrid},
         {"cgroup", hybridGroups},
         {cpuV1 + "/app/worker/cpu.cfs_quota_us", "-1\n"},
-        {cpuV1 + "/app/worker/cpu.cfs_period_us", "100000\n"},
-        {cpuV1 + "/app/cpu.cfs_quota_us", "250000\n"},
-        {cpuV1 + "/app/cpu.cfs_period_us", "100000\n"}},
+        {cpuV1 + "/app/cpu.cfs_quota_us", "250000\n"}},
        3},
       {"hybrid: the least of both",
        {{"mountinfo", hybrid},
         {"cgroup", hybridGroups},
         {"/sys/fs/cgroup/unified/app/cpu.max", "500000 100000\n"},
-        {cpuV1 + "/cpu.cfs_quota_us", "400000\n"},
-        {cpuV1 + "/cpu.cfs_period_us", "100000\n"}},
+        {cpuV1 + "/cpu.cfs_quota_us", "400000\n"}},
        4},
       {"v1, cpu alone",
        {{"mountinfo", v1Cpu},
         {"cgroup", "2:cpuacct:/\n1:cpu:/a\n0::/\n"},
-        {"/sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "50000\n"},
-        {"/sys/fs/cgroup/cpu/a/cpu.cfs_period_us", "100000\n"}},
+        {"/sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "50000\n"}},
        1},
       {"v1, the mount showing the process's group",
-       {{"mountinfo", v1Own},
-        {"cgroup", "3:cpuacct,cpu:/box/ab12\n"},
-        {cpuV1 + "/cpu.cfs_quota_us", "200000\n"},
-        {cpuV1 + "/cpu.cfs_period_us", "100000\n"}},
+       {{"mountinfo", v1Own}, {"cgroup", "3:cpuacct,cpu:/box/ab12\n"}, {cpuV1 + "/cpu.cfs_quota_us", "200000\n"}},
        2},
       {"v1: no quota",
-       {{"mountinfo", v1Cpu},
-        {"cgroup", "1:cpu:/\n"},
-        {"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "-1\n"},
-        {"/sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}},
+       {{"mountinfo", v1Cpu}, {"cgroup", "1:cpu:/\n"}, {"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "-1\n"}},
        0},
       {"v1: only a controller of a like name has the files",
        {{"mountinfo", "35 32 0:32 / /sys/fs/cgroup/cpuset rw - cgroup cgroup rw,cpuset\n"},
         {"cgroup", "3:cpuset:/\n"},
-        {"/sys/fs/cgroup/cpuset/cpu.cfs_quota_us", "100000\n"},
-        {"/sys/fs/cgroup/cpuset/cpu.cfs_period_us", "100000\n"}},
+        {"/sys/fs/cgroup/cpuset/cpu.cfs_quota_us", "100000\n"}},
        0},
       {"nothing mounted", {{"cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "100000 100000\n"}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string root = testenv::NewTempDir(QStringLiteral("cgroup")).toStdString();
-    for (const auto& [name, text] : c.files) {
+    std::map<std::string, std::string> files = c.files;
+    for (const auto& file : c.files) {
+      const std::string& name = file.first;
+      if (name.ends_with("/cpu.cfs_quota_us")) files[name.substr(0, name.rfind('/')) + "/cpu.cfs_period_us"] = "100000\n";
+    }
+    for (const auto& [name, text] : files) {
       const std::string path = root + (name[0] == '/' ? name : "/proc/self/" + name);
       ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/')))));
       std::FILE* f = std::fopen(path.c_str(), "w");

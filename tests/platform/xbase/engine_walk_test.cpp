@@ -28,27 +28,32 @@ constexpr long kRecords = 20000;
 
 std::string Pattern(long n) { return std::string(250, static_cast<char>('a' + n % 26)); }
 
+// Appends a record with N = i and the text in another field (NOTE: the memo field).
+void AppendNumbered(DATA4* t, long i, const char* field, const std::string& text) {
+  ASSERT_EQ(d4appendStartVB(t, 0), 0);
+  ASSERT_EQ(d4blank(t), 0);
+  f4assignLong(d4field(t, "N"), i);
+  FIELD4* f = d4field(t, field);
+  if (std::string(field) == "NOTE") {
+    f4memoAssignN(f, text.data(), static_cast<unsigned>(text.size()));
+  } else {
+    f4assignNVB(f, text.data(), static_cast<int>(text.size()));
+  }
+  ASSERT_EQ(d4append(t), 0);
+}
+
 TEST(EngineWalk, RecordsLeftBehindByALongWalkReadBackUnchanged) {
   xbtest::Engine engine;
   const std::string path = xbtest::NewDir() + "/wide.dbf";
   DATA4* d = d4create(engine, path.c_str(), kWideFields, nullptr);
   ASSERT_NE(d, nullptr);
-  FIELD4* n = d4field(d, "N");
-  FIELD4* b = d4field(d, "B");
-  for (long i = 1; i <= kRecords; ++i) {
-    ASSERT_EQ(d4appendStartVB(d, 0), 0);
-    ASSERT_EQ(d4blank(d), 0);
-    f4assignLong(n, i);
-    const std::string text = Pattern(i);
-    f4assignNVB(b, text.data(), static_cast<int>(text.size()));
-    ASSERT_EQ(d4append(d), 0);
-  }
+  for (long i = 1; i <= kRecords; ++i) ASSERT_NO_FATAL_FAILURE(AppendNumbered(d, i, "B", Pattern(i)));
   ASSERT_EQ(d4close(d), 0);
 
   d = d4open(engine, path.c_str());
   ASSERT_NE(d, nullptr);
-  n = d4field(d, "N");
-  b = d4field(d, "B");
+  FIELD4* n = d4field(d, "N");
+  FIELD4* b = d4field(d, "B");
   // Twice in order (the second walk reads again what the first gave back), then to
   // records far apart, then backwards.
   for (int pass = 0; pass < 2; ++pass) {
@@ -117,14 +122,7 @@ TEST(EngineWalk, AWalkHoldsABoundedPartOfTheTableMapped) {
   const auto key = [](long i) { return i % 2000 == 0 ? 'z' : static_cast<char>('a' + i % 5); };
   DATA4* d = d4create(engine, path.c_str(), fields, tags);
   ASSERT_NE(d, nullptr);
-  for (long i = 1; i <= kRecords; ++i) {
-    ASSERT_EQ(d4appendStartVB(d, 0), 0);
-    ASSERT_EQ(d4blank(d), 0);
-    f4assignLong(d4field(d, "N"), i);
-    const char k = key(i);
-    f4assignNVB(d4field(d, "K"), &k, 1);
-    ASSERT_EQ(d4append(d), 0);
-  }
+  for (long i = 1; i <= kRecords; ++i) ASSERT_NO_FATAL_FAILURE(AppendNumbered(d, i, "K", std::string(1, key(i))));
   ASSERT_EQ(d4close(d), 0);
 
   struct Case {
@@ -161,20 +159,6 @@ TEST(EngineWalk, AWalkHoldsABoundedPartOfTheTableMapped) {
     EXPECT_LE(held.MostBytes(), kBound);
     EXPECT_EQ(d4close(d), 0);
   }
-}
-
-// Appends a record with N = i and the text in field B, or in the memo field NOTE.
-void AppendNumbered(DATA4* t, long i, const char* field, const std::string& text) {
-  ASSERT_EQ(d4appendStartVB(t, 0), 0);
-  ASSERT_EQ(d4blank(t), 0);
-  f4assignLong(d4field(t, "N"), i);
-  FIELD4* f = d4field(t, field);
-  if (std::string(field) == "NOTE") {
-    f4memoAssignN(f, text.data(), static_cast<unsigned>(text.size()));
-  } else {
-    f4assignNVB(f, text.data(), static_cast<int>(text.size()));
-  }
-  ASSERT_EQ(d4append(t), 0);
 }
 
 TEST(EngineWalk, AWalkReadingAheadSeesItsOwnWritesAndWhatOthersStoredBeforeItsBlock) {

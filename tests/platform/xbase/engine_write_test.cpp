@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/Bytes.h"
@@ -98,6 +99,14 @@ class TranTable : public ::testing::Test {
     code_ = d4field(d_, "CODE");
     notes_ = d4field(d_, "NOTES");
   }
+  // A new empty table in place of the one open.
+  void Renew() {
+    TearDown();
+    rows_.clear();
+    SetUp();
+  }
+  // d4close's result; the table is closed either way.
+  int Close() { return d4close(std::exchange(d_, nullptr)); }
   void Reopen() {
     if (d_) {
       ASSERT_EQ(d4close(d_), 0);
@@ -114,12 +123,16 @@ class TranTable : public ::testing::Test {
     ASSERT_EQ(d4reindex(d_), 0);
     code4accessMode(engine_, 0);
   }
-  // Reopen, with what a repair at the open said in gRepaired.
-  void ReopenHearingTheRepair() {
+  // What the engine says of its repairs kept in gRepaired (cleared now) while this lives.
+  static xbtest::ScopedEnv HearingRepairs() {
     gRepaired.clear();
-    xbtest::ScopedEnv hearing([](xb::Env& env) {
+    return xbtest::ScopedEnv([](xb::Env& env) {
       env.repaired = [](const std::string&, const std::string& what) { gRepaired = what; };
     });
+  }
+  // Reopen, with what a repair at the open said in gRepaired.
+  void ReopenHearingTheRepair() {
+    const xbtest::ScopedEnv hearing = HearingRepairs();
     Reopen();
   }
   void Assign(const Row& r) {
@@ -176,8 +189,7 @@ class TranTable : public ::testing::Test {
   // Closes the table and checks the index file itself: sound, and as many keys as
   // records (live ones for the FOR !DELETED() tag).
   void ExpectSoundIndex() {
-    ASSERT_EQ(d4close(d_), 0);
-    d_ = nullptr;
+    ASSERT_EQ(Close(), 0);
     xb::Status s;
     auto index = xb::CdxIndex::Open(path_.substr(0, path_.size() - 3) + "cdx", xb::File::Mode::kReadOnly, &s);
     ASSERT_TRUE(index) << s.message();
@@ -246,7 +258,7 @@ class TranTable : public ::testing::Test {
 TEST_F(TranTable, AppendedRecordsReadBackInEveryTag) {
   for (const size_t batch : {size_t{0}, size_t{700}}) {
     SCOPED_TRACE(batch);
-    TearDown(), rows_.clear(), SetUp();
+    Renew();
     for (size_t added = 0; added < 1400; added += batch ? batch : 1400) {
       EXPECT_EQ(batch ? d4lockAppend(d_) : 0, 0);
       Fill(batch ? batch : 1400, static_cast<unsigned>(1 + added));
@@ -318,7 +330,7 @@ TEST_F(TranTable, ReindexRebuildsAnIndexThatDoesNotMatchTheData) {
 TEST_F(TranTable, MemosOfAnyLengthRoundTrip) {
   for (const bool held : {false, true}) {
     SCOPED_TRACE(held);
-    TearDown(), rows_.clear(), SetUp();
+    Renew();
     const std::string fpt = path_.substr(0, path_.size() - 3) + "fpt";
     const auto before = std::filesystem::file_size(fpt);
     if (held) {
@@ -904,8 +916,7 @@ TEST_F(TranTable, IndexDamageIsRefusedWhereASaveMeetsIt) {
   ASSERT_NE(d_, nullptr);
   ASSERT_EQ(d4reindex(d_), 0);
   code4accessMode(engine_, 0);
-  ASSERT_EQ(d4close(d_), 0);
-  d_ = nullptr;
+  ASSERT_EQ(Close(), 0);
   const std::string cdx = path_.substr(0, path_.size() - 3) + "cdx";
   const std::string table = xbtest::ReadFile(path_), index = xbtest::ReadFile(cdx);
   std::mt19937 rng(7);
@@ -973,7 +984,7 @@ TEST_F(TranTable, IndexDamageIsRefusedWhereASaveMeetsIt) {
 TEST_F(TranTable, AnAppendCutShortIsInvisibleAndTakenOver) {
   for (const char mark : {'*', ' '}) {
     SCOPED_TRACE(mark == '*' ? "marked deleted" : "live");
-    TearDown(), rows_.clear(), SetUp();
+    Renew();
     Fill(5, 11);
     ASSERT_EQ(d4unlock(d_), 0);
     const std::string bytes = xbtest::ReadFile(path_);
@@ -1017,8 +1028,7 @@ TEST_F(TranTable, AnAppendCutShortIsInvisibleAndTakenOver) {
 TEST_F(TranTable, ARebuildDuringARepairKeepsTheKeysOfALiveRecordPastTheCount) {
   Fill(1400, 21);
   for (uint32_t n = 3; n <= 1400; n += 3) Delete(n);
-  ASSERT_EQ(d4close(d_), 0);
-  d_ = nullptr;
+  ASSERT_EQ(Close(), 0);
   {
     // The root's first entry: its record number one higher (an interior entry is the
     // key, the record number and the child, both big-endian).
@@ -1067,10 +1077,9 @@ TEST_F(TranTable, ARebuildDuringARepairKeepsTheKeysOfALiveRecordPastTheCount) {
 TEST_F(TranTable, AnAppendKilledAmongItsKeysIsTidiedAfterAnotherProgramWritesOverIt) {
   for (const int writes : {4, 6, 8}) {
     SCOPED_TRACE("killed after write " + std::to_string(writes));
-    TearDown(), rows_.clear(), SetUp();
+    Renew();
     Fill(5, 13);
-    ASSERT_EQ(d4close(d_), 0);
-    d_ = nullptr;
+    ASSERT_EQ(Close(), 0);
     const int status = xbtest::Wait(xbtest::Spawn([&] {
       Engine e;
       DATA4* d = d4open(e, path_.c_str());
@@ -1092,8 +1101,7 @@ TEST_F(TranTable, AnAppendKilledAmongItsKeysIsTidiedAfterAnotherProgramWritesOve
     EXPECT_NE(gRepaired.find("stale index entries removed"), std::string::npos) << gRepaired;
     ExpectOrders();
     ExpectSoundIndex();
-    ASSERT_EQ(d4close(d_), 0);
-    d_ = nullptr;
+    ASSERT_EQ(Close(), 0);
     EXPECT_EQ(xbtest::ReadFile(path_.substr(0, path_.size() - 3) + "pnd"), "") << "the note is emptied at close";
     SetUp();
   }
@@ -1131,7 +1139,7 @@ TEST_F(TranTable, ABatchFailingAfterItsCountIsStoredExactlyWhenItReportsSuccess)
                {"table, index and note refused", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown(), rows_.clear(), SetUp();
+    Renew();
     Fill(5, 17);
     const std::string cdx = path_.substr(0, path_.size() - 3) + "cdx";
     gRefusal = {{path_}};
@@ -1184,10 +1192,9 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown(), rows_.clear(), SetUp();
+    Renew();
     Fill(20, 31);
-    ASSERT_EQ(d4close(d_), 0);
-    d_ = nullptr;
+    ASSERT_EQ(Close(), 0);
     const std::string base = path_.substr(0, path_.size() - 4);
     if (c.stale) {
       xbtest::WriteFile(base + "_reindex.mrk", "stale");
@@ -1206,11 +1213,8 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
       }));
       ASSERT_EQ(status, 128 + SIGKILL);
     }
-    gRepaired.clear();
     {
-      xbtest::ScopedEnv hearing([](xb::Env& env) {
-        env.repaired = [](const std::string&, const std::string& what) { gRepaired = what; };
-      });
+      const xbtest::ScopedEnv hearing = HearingRepairs();
       {
         xb::Status s;
         std::unique_ptr<xb::File> holder = c.appendHeld ? xb::File::Open(path_, xb::File::Mode::kReadWrite, &s) : nullptr;
@@ -1279,10 +1283,9 @@ TEST_F(TranTable, ACompanionFileThatMakesNoSenseIsSetAsideAndNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown(), rows_.clear(), SetUp();
+    Renew();
     Fill(5, 21);
-    ASSERT_EQ(d4close(d_), 0);
-    d_ = nullptr;
+    ASSERT_EQ(Close(), 0);
     const std::string folder = path_.substr(0, path_.rfind('/')), base = folder + "/tran", cdx = base + ".cdx";
     {
       Engine e;
@@ -1501,7 +1504,7 @@ TEST_F(TranTable, ACountThatDoesNotMatchTheFileIsRefusedUntilAReindexRepairsIt) 
       {"understated by 2 during another's append", 43, 0, reason4uncounted, 45, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown(), rows_.clear(), SetUp();
+    Renew();
     Fill(45, 21);
     ASSERT_EQ(d4unlock(d_), 0);
     const std::string bytes = WriteCount(path_, c.count, c.cut, c.deleteBeyond);
