@@ -343,20 +343,33 @@ int FinishCutWrites(DATA4* d, bool beforeAppend) {
 
 namespace {
 
-// What the note's path names, as an open needs to know it (CODE4::noNoteAt).
-xb::PathKind NoteKindAtOpen(DATA4* d) {
-  const std::pair<xb::FileStamp, xb::FileStamp> now{d->table->openedAs(), d->index->OpenedAs()};
-  const bool stamped = now.first.ino != 0 && now.second.ino != 0;
+using Stamps = std::pair<xb::FileStamp, xb::FileStamp>;
+
+// The stamps of the table and index files as the open found them; false when it took
+// none of one.
+bool OpenedAs(const DATA4* d, Stamps* now) {
+  *now = {d->table->openedAs(), d->index->OpenedAs()};
+  return now->first.ino != 0 && now->second.ino != 0;
+}
+
+// Did an open of this engine find no note to repair from, with both files as they are
+// now (CODE4::noNoteAt)?
+bool NoNoteSince(const DATA4* d) {
+  Stamps now;
+  const auto it = d->code->noNoteAt.find(d->table->path());
+  return it != d->code->noNoteAt.end() && OpenedAs(d, &now) && it->second == now;
+}
+
+// What this open found of the note: nothing to repair from (none, or one spent), its
+// files' stamps settled, is kept for the next open.
+void RememberNote(DATA4* d, bool noted) {
   auto& known = d->code->noNoteAt;
-  const auto it = known.find(d->table->path());
-  if (stamped && it != known.end() && it->second == now) return xb::PathKind::kNothing;
-  const xb::PathKind kind = xb::KindOf(NotePath(d));
-  if (kind == xb::PathKind::kNothing && stamped && now.first.Settled() && now.second.Settled()) {
+  Stamps now;
+  if (!noted && OpenedAs(d, &now) && now.first.Settled() && now.second.Settled()) {
     known[d->table->path()] = now;
-  } else if (it != known.end()) {
-    known.erase(it);
+  } else {
+    known.erase(d->table->path());
   }
-  return kind;
 }
 
 }  // namespace
@@ -366,16 +379,19 @@ void RepairAtOpen(DATA4* d, bool marked) {
   d->repairDue = marked;
   // Something there that is not a file is set aside under the locks; a note done with
   // is emptied at close.
-  const xb::PathKind note = NoteKindAtOpen(d);
-  if (note == xb::PathKind::kOther) {
-    d->repairDue = true;
-  } else if (note == xb::PathKind::kFile && OpenNote(d, false)) {
-    uint8_t magic[sizeof kMagic];
-    const long long got = d->note->ReadSome(0, magic, sizeof magic);
-    const bool spent =
-        got > 0 && (got < static_cast<long long>(sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0);
-    d->noteSpent = spent;
-    d->repairDue = d->repairDue || (got > 0 && !spent);
+  if (!NoNoteSince(d)) {
+    const xb::PathKind note = xb::KindOf(NotePath(d));
+    bool noted = note == xb::PathKind::kOther;
+    if (note == xb::PathKind::kFile && OpenNote(d, false)) {
+      uint8_t magic[sizeof kMagic];
+      const long long got = d->note->ReadSome(0, magic, sizeof magic);
+      const bool spent =
+          got > 0 && (got < static_cast<long long>(sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0);
+      d->noteSpent = spent;
+      noted = got > 0 && !spent;
+    }
+    d->repairDue = d->repairDue || noted;
+    RememberNote(d, noted);
   }
   // Now only when the append and index locks can be had at once, the engine's last error
   // kept as it was; a repair that waits or fails is tried again at the next write.

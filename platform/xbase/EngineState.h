@@ -75,8 +75,9 @@ struct CODE4 {
   std::unique_ptr<xb::CdxShelf> indexShelf = std::make_unique<xb::CdxShelf>();
   std::vector<xb::engine::ParkedMemo> memoShelf;  // the same for memo files
   // Per table path, the stamps of the table and index files at an open that found no
-  // recovery note, both settled. While an open finds them so, nothing was written since:
-  // a note written meanwhile changed nothing that needs repair, and none is looked for.
+  // recovery note to repair from (none, or one spent), both settled. While an open finds
+  // them so, nothing was written since: a note written meanwhile changed nothing that
+  // needs repair, and none is looked for.
   std::map<std::string, std::pair<xb::FileStamp, xb::FileStamp>> noNoteAt;
 
   xb::LockPolicy policy() const { return {lockAttempts, lockDelay}; }
