@@ -160,6 +160,7 @@ class Index final : public CdxIndex {
   void UnlockShared() override { UnlockExclusive(); }
   bool ReadCached() override;
   bool TakeCounterMoved() override { return std::exchange(counterMoved_, false); }
+  const FileStamp& OpenedAs() const override { return openedAs_; }
   void SetLockPolicy(const LockPolicy& policy) override { policy_ = policy; }
   File::LockResult HoldFile(bool exclusive) override {
     const File::LockResult r = file_->Flock(exclusive);
@@ -246,6 +247,7 @@ class Index final : public CdxIndex {
   int64_t openedAt_ = -1;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+  FileStamp openedAs_;
   uint64_t forks_ = ForkGeneration();  // when the file was opened: after a fork it is shared
   enum { kNotHeld, kHeldShared, kHeldExclusive } fileHold_ = kNotHeld;  // HoldFile
   bool damaged_ = false;
@@ -513,6 +515,7 @@ Status Index::ReadTags(File* file, const std::vector<uint8_t>& head, bool detect
 }
 
 Status Index::Load(std::unique_ptr<CdxShelf::Entry> shelved, const FileStamp& now) {
+  openedAs_ = now;
   // Nobody wrote the file since it was kept (another program working exclusively
   // changes keys without moving the counter): the kept state stands, as for an index
   // held open.

@@ -173,6 +173,8 @@ class CdxIndex {
   // Whether the file's change counter was found moved by another handle or program
   // (when a lock was taken) since the last call.
   virtual bool TakeCounterMoved() = 0;
+  // The file's stamp as the open found it; all zero when it took none.
+  virtual const FileStamp& OpenedAs() const = 0;
   // Holds the file's flock (File::Flock) for as long as the index is open, also on a
   // file a rebuild puts in its place; a closed index left on a shelf gives it up.
   virtual File::LockResult HoldFile(bool exclusive) = 0;

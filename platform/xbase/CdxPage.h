@@ -33,7 +33,7 @@ struct Node {
   std::vector<uint32_t> recnos;     // one per key
   std::vector<uint32_t> children;   // interior nodes only, one per key
   // A leaf's page as this handle last wrote it; empty when not known. Every change of
-  // the entries below empties it.
+  // the entries below empties it; attr, left and right may differ from it.
   std::vector<uint8_t> image;
 
   bool leaf() const { return (attr & kAttrLeaf) != 0; }

@@ -20,7 +20,16 @@ Status Tree::WriteFailed() const { return Status::System(Code::kIo, "cannot writ
 
 Status Tree::Write(uint32_t page, const std::shared_ptr<Node>& n) {
   uint8_t buf[kPageSize];
-  if (!EncodeNode(*n, filler_, buf)) return Corrupt("a page overflowed while being written");
+  if (n->image.size() == kPageSize) {
+    // Its entries as last written (a sibling link or the root mark changed): that page
+    // with the fields before the entries put in anew.
+    std::memcpy(buf, n->image.data(), kPageSize);
+    PutLE16(buf, n->attr);
+    PutLE32(buf + 4, n->left);
+    PutLE32(buf + 8, n->right);
+  } else if (!EncodeNode(*n, filler_, buf)) {
+    return Corrupt("a page overflowed while being written");
+  }
   return WriteEncoded(page, n, buf);
 }
 

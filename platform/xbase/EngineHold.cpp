@@ -89,7 +89,7 @@ bool OwnWorkIndex(const std::string& work, const std::string& path) {
 Marker ReadMarker(const std::string& work) {
   const std::string path = work + "mrk";
   Marker m;
-  if (xb::NamesNonFile(path)) {
+  if (xb::KindOf(path) == xb::PathKind::kOther) {
     m.flaw = "not a file";
     return m;
   }

@@ -58,7 +58,7 @@ std::string NotePath(const DATA4* d) { return xb::CompanionPath(d->table->path()
 bool OpenNote(DATA4* d, bool create) {
   if (d->note) return true;
   const std::string path = NotePath(d);
-  if (xb::NamesNonFile(path)) SetAsideCompanion(d->table->path(), path, "not a file");
+  if (xb::KindOf(path) == xb::PathKind::kOther) SetAsideCompanion(d->table->path(), path, "not a file");
   Status s;
   d->note = File::Open(path, File::Mode::kReadWrite, &s);
   if (!d->note && create) d->note = File::Create(path, &s);
@@ -341,20 +341,57 @@ int FinishCutWrites(DATA4* d, bool beforeAppend) {
   return r == 0 && beforeAppend ? TakeOverLeftovers(d) : r;
 }
 
+namespace {
+
+using Stamps = std::pair<xb::FileStamp, xb::FileStamp>;
+
+// The stamps of the table and index files as the open found them; false when it took
+// none of one.
+bool OpenedAs(const DATA4* d, Stamps* now) {
+  *now = {d->table->openedAs(), d->index->OpenedAs()};
+  return now->first.ino != 0 && now->second.ino != 0;
+}
+
+// Did an open of this engine find no note to repair from, with both files as they are
+// now (CODE4::noNoteAt)?
+bool NoNoteSince(const DATA4* d) {
+  Stamps now;
+  const auto it = d->code->noNoteAt.find(d->table->path());
+  return it != d->code->noNoteAt.end() && OpenedAs(d, &now) && it->second == now;
+}
+
+// What this open found of the note: nothing to repair from (none, or one spent), its
+// files' stamps settled, is kept for the next open.
+void RememberNote(DATA4* d, bool noted) {
+  auto& known = d->code->noNoteAt;
+  Stamps now;
+  if (!noted && OpenedAs(d, &now) && now.first.Settled() && now.second.Settled()) {
+    known[d->table->path()] = now;
+  } else {
+    known.erase(d->table->path());
+  }
+}
+
+}  // namespace
+
 void RepairAtOpen(DATA4* d, bool marked) {
   if (d->readOnly || !d->index) return;
   d->repairDue = marked;
   // Something there that is not a file is set aside under the locks; a note done with
   // is emptied at close.
-  if (xb::NamesNonFile(NotePath(d))) {
-    d->repairDue = true;
-  } else if (OpenNote(d, false)) {
-    uint8_t magic[sizeof kMagic];
-    const long long got = d->note->ReadSome(0, magic, sizeof magic);
-    const bool spent =
-        got > 0 && (got < static_cast<long long>(sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0);
-    d->noteSpent = spent;
-    d->repairDue = d->repairDue || (got > 0 && !spent);
+  if (!NoNoteSince(d)) {
+    const xb::PathKind note = xb::KindOf(NotePath(d));
+    bool noted = note == xb::PathKind::kOther;
+    if (note == xb::PathKind::kFile && OpenNote(d, false)) {
+      uint8_t magic[sizeof kMagic];
+      const long long got = d->note->ReadSome(0, magic, sizeof magic);
+      const bool spent =
+          got > 0 && (got < static_cast<long long>(sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0);
+      d->noteSpent = spent;
+      noted = got > 0 && !spent;
+    }
+    d->repairDue = d->repairDue || noted;
+    RememberNote(d, noted);
   }
   // Now only when the append and index locks can be had at once, the engine's last error
   // kept as it was; a repair that waits or fails is tried again at the next write.

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -73,6 +74,11 @@ struct CODE4 {
   // The indexes of closed tables, for opening them again without reading them again.
   std::unique_ptr<xb::CdxShelf> indexShelf = std::make_unique<xb::CdxShelf>();
   std::vector<xb::engine::ParkedMemo> memoShelf;  // the same for memo files
+  // Per table path, the stamps of the table and index files at an open that found no
+  // recovery note to repair from (none, or one spent), both settled. While an open finds
+  // them so, nothing was written since: a note written meanwhile changed nothing that
+  // needs repair, and none is looked for.
+  std::map<std::string, std::pair<xb::FileStamp, xb::FileStamp>> noNoteAt;
 
   xb::LockPolicy policy() const { return {lockAttempts, lockDelay}; }
   int Fail(int code, int why = reason4none) { return Fail(xb::Status().Because(static_cast<xb::Damage>(why)), code); }

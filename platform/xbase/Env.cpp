@@ -3,17 +3,15 @@
 namespace xb {
 
 namespace {
-const Env* inForce = nullptr;  // null: the default one
+const Env byDefault;
 }  // namespace
 
-const Env& GetEnv() {
-  static const Env byDefault;
-  return inForce ? *inForce : byDefault;
-}
+// Constant-initialized, so that it points at the default before any code runs.
+const Env* detail::inForce = &byDefault;
 
 const Env* SetEnv(const Env* env) {
-  const Env* before = &GetEnv();
-  inForce = env;
+  const Env* before = detail::inForce;
+  detail::inForce = env ? env : &byDefault;
   return before;
 }
 

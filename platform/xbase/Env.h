@@ -43,8 +43,12 @@ struct Env {
   }
 };
 
-// The Env in force.
-const Env& GetEnv();
+namespace detail {
+extern const Env* inForce;  // never null: the default Env until one is set
+}  // namespace detail
+
+// The Env in force (inline: the engine asks on every mapped read).
+inline const Env& GetEnv() { return *detail::inForce; }
 // Puts env in force (null: the default one); returns the one in force before.
 const Env* SetEnv(const Env* env);
 

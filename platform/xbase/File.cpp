@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -361,6 +362,7 @@ bool File::Flush(const std::vector<uint64_t>& order) {
 bool File::Stat(struct stat* st) const {
   if (::fstat(fd_, st) != 0) return false;
   knownSize_ = static_cast<uint64_t>(st->st_size);
+  onBlockDevice_ = major(st->st_dev) != 0;
   return true;
 }
 
@@ -433,6 +435,9 @@ void File::Unflock() {
 }
 
 bool File::FlockMeetsRanges() const {
+  // Network file systems have no block device (their device numbers are major 0), so a
+  // file on one needs no fstatfs.
+  if (flockMeetsRanges_ < 0 && onBlockDevice_) flockMeetsRanges_ = 0;
   if (flockMeetsRanges_ < 0) {
     // The file systems whose flock the kernel makes a lock of the byte range [0, end of
     // file) (see flock(2)). A FUSE mount's flock is the kernel's own or its daemon's.
@@ -511,9 +516,10 @@ std::string SetAside(const std::string& path, const std::string& name) {
   return {};
 }
 
-bool NamesNonFile(const std::string& path) {
+PathKind KindOf(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return PathKind::kNothing;
+  return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kOther;
 }
 
 }  // namespace xb

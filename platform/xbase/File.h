@@ -159,6 +159,7 @@ class File {
   std::function<bool()> beforeWrite_;
   bool mapReads_ = false;
   mutable int flockMeetsRanges_ = -1;  // -1: not asked yet
+  mutable bool onBlockDevice_ = false;  // an fstat found it on a block device's file system
   mutable MappedRegion map_;        // kept up by the const reads
   mutable uint64_t knownSize_ = 0;  // the file holds at least this many bytes
 };
@@ -192,8 +193,9 @@ std::string TempNameFor(const std::string& path);
 // "3", ... that names nothing, never over another; that name, or empty when it cannot be
 // renamed.
 std::string SetAside(const std::string& path, const std::string& to);
-// Does path name something other than a regular file (a folder, a pipe, a device)?
-bool NamesNonFile(const std::string& path);
+// What path names: nothing, a regular file, or something else (a folder, a pipe, a device).
+enum class PathKind { kNothing, kFile, kOther };
+PathKind KindOf(const std::string& path);
 
 // Counts the forks that led to this process. A descriptor kept from before a fork is
 // shared with the other process, and so are its locks: it is not to be reused after one.

@@ -128,14 +128,7 @@ bool MappedRegion::Peek(uint64_t off, void* buf, size_t n) {
   return false;
 }
 
-void MappedRegion::ReleaseBehind(uint64_t off, uint64_t end) {
-  const bool inRun = off >= lastEnd_ && off - lastEnd_ <= kRunGap && off >= keptFrom_;
-  lastEnd_ = end;
-  if (!inRun) {
-    keptFrom_ = off;
-    return;
-  }
-  if (off - keptFrom_ < 2 * kKeptBehind) return;
+void MappedRegion::ReleaseRunBefore(uint64_t off) {
   const uint64_t page = gPageSize;
   const uint64_t stop = (off - kKeptBehind) / page * page;
   Release((keptFrom_ + page - 1) / page * page, stop);

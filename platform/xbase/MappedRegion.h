@@ -59,7 +59,17 @@ class MappedRegion {
   bool Peek(uint64_t off, void* buf, size_t n);
 
  private:
-  void ReleaseBehind(uint64_t off, uint64_t end);
+  // Called after each copy of [off, end): inline, as it runs for every record read.
+  void ReleaseBehind(uint64_t off, uint64_t end) {
+    const bool inRun = off >= lastEnd_ && off - lastEnd_ <= kRunGap && off >= keptFrom_;
+    lastEnd_ = end;
+    if (!inRun) {
+      keptFrom_ = off;
+    } else if (off - keptFrom_ >= 2 * kKeptBehind) {
+      ReleaseRunBefore(off);
+    }
+  }
+  void ReleaseRunBefore(uint64_t off);
   void Release(uint64_t begin, uint64_t stop);  // page-aligned
   void Touched(uint64_t off, uint64_t end, bool released) const;
 

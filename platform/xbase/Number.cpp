@@ -68,15 +68,19 @@ size_t RepairDecimalCommas(char* record, const std::vector<FieldDef>& fields) {
   return repaired;
 }
 
-double ParseNumber(const char* t, size_t len, unsigned dec) {
+double detail::ParseCommaNumber(const char* t, size_t len, unsigned dec) {
   if (const size_t at = DecimalCommaAt(t, len, dec); at != kNoDecimalComma) {
     char copy[256];
     if (len <= sizeof copy) {
       std::memcpy(copy, t, len);
       copy[at] = '.';
-      return ParseNumber(copy, len);
+      return ParsePointNumber(copy, len);
     }
   }
+  return ParsePointNumber(t, len);
+}
+
+double detail::ParsePointNumber(const char* t, size_t len) {
   size_t i = 0;
   while (i < len && t[i] == ' ') ++i;
   bool neg = false;

@@ -32,6 +32,18 @@ size_t RepairDecimalCommas(char* record, const std::vector<FieldDef>& fields);
 // Value of a number's text: blanks are 0, the text stops at the first character that
 // cannot belong to a number. dec > 0: the text of a number field of that many decimals,
 // whose decimal comma (DecimalCommaAt) reads as its point.
-double ParseNumber(const char* text, size_t len, unsigned dec = 0);
+inline double ParseNumber(const char* text, size_t len, unsigned dec = 0);
+
+namespace detail {
+double ParsePointNumber(const char* text, size_t len);
+double ParseCommaNumber(const char* text, size_t len, unsigned dec);
+}  // namespace detail
+
+// Inline, as every number a scan reads comes through here: the comma's place looked at
+// first, and the rest only where it holds one.
+inline double ParseNumber(const char* text, size_t len, unsigned dec) {
+  if (dec != 0 && len >= dec + 2 && text[len - dec - 1] == ',') return detail::ParseCommaNumber(text, len, dec);
+  return detail::ParsePointNumber(text, len);
+}
 
 }  // namespace xb

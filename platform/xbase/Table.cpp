@@ -79,7 +79,9 @@ std::unique_ptr<Table> Table::Open(const std::string& path, File::Mode mode, Sta
     *status = InFile(path, *status);
     return nullptr;
   }
-  uint64_t size = f->Size();
+  FileStamp opened;
+  if (!f->Stamp(&opened)) opened = {};
+  uint64_t size = opened.size;
   if (h.headerLen > size) {
     *status = Status::Corrupt(Damage::kHeader, path + ": table header length is impossible");
     return nullptr;
@@ -101,6 +103,7 @@ std::unique_ptr<Table> Table::Open(const std::string& path, File::Mode mode, Sta
   for (int i = 0; i < 8 && !counted.ok() && ReadCount(*f, &now) && now != h.recordCount; ++i) {
     h.recordCount = now;
     size = f->Size();
+    opened = {};  // written meanwhile
     counted = CheckCount(*f, h, size);
   }
   counted = InFile(path, counted);
@@ -112,6 +115,7 @@ std::unique_ptr<Table> Table::Open(const std::string& path, File::Mode mode, Sta
   }
   std::unique_ptr<Table> t(new Table(std::move(f), std::move(h)));
   t->knownSize_ = size;
+  t->openedAs_ = opened;
   return t;
 }
 

@@ -44,6 +44,8 @@ class Table {
   uint32_t recordCount() const { return header_.recordCount; }
   File& file() { return *file_; }
   const std::string& path() const { return file_->path(); }
+  // The file's stamp as Open found it.
+  const FileStamp& openedAs() const { return openedAs_; }
 
   // Re-reads the record count from the header; an error when it runs past the file.
   Status RefreshCount();
@@ -93,6 +95,7 @@ class Table {
   bool LastInFile(uint32_t first, uint32_t records) const;
 
   std::unique_ptr<File> file_;
+  FileStamp openedAs_;
   DbfHeader header_;
   bool dateTouched_ = false;
   uint64_t knownSize_ = 0;   // the file's size as last seen or written, or as its end mark shows

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "platform/xbase/Bytes.h"
 #include "platform/xbase/Cdx.h"
 #include "platform/xbase/Engine.h"
+#include "platform/xbase/EngineState.h"
 #include "platform/xbase/File.h"
 #include "platform/xbase/LockManager.h"
 #include "platform/xbase/Memo.h"
@@ -1177,24 +1180,36 @@ TEST_F(TranTable, ABatchFailingAfterItsCountIsStoredExactlyWhenItReportsSuccess)
 // What a write cut short left is repaired by the next open, or, when another holds the
 // append lock then, by the first write after it: a key change killed among its index
 // writes (a stale entry left), and a re-index whose copy an open finished before its tags were
-// built anew (its marker says "stale"; here the index lacks a row's entry).
+// built anew (its marker says "stale"; here the index lacks a row's entry). An open of the
+// same engine that found no note before, the files settled then, does not keep it from
+// looking again.
 TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
   struct Case {
     const char* what;
     bool stale;       // else a key change killed
     bool appendHeld;  // by another at the open
+    bool seenBefore;  // opened by this engine, no note found, before the cut write
     const char* said;
   } cases[] = {
-      {"a key change killed", false, false, "finished an operation cut short on 1 record(s)"},
-      {"a key change killed, the append lock held at the open", false, true, "finished an operation cut short on 1 record(s)"},
-      {"a stale re-index", true, false, "every tag built anew"},
-      {"a stale re-index, the append lock held at the open", true, true, "every tag built anew"},
+      {"a key change killed", false, false, false, "finished an operation cut short on 1 record(s)"},
+      {"a key change killed, the append lock held at the open", false, true, false, "finished an operation cut short on 1 record(s)"},
+      {"a key change killed after an open found no note", false, false, true, "finished an operation cut short on 1 record(s)"},
+      {"a stale re-index", true, false, false, "every tag built anew"},
+      {"a stale re-index, the append lock held at the open", true, true, false, "every tag built anew"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Renew();
     Fill(20, 31);
     ASSERT_EQ(Close(), 0);
+    if (c.seenBefore) {
+      // File times come from a clock of a few milliseconds' steps: settled after one.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      d_ = d4open(engine_, path_.c_str());
+      ASSERT_NE(d_, nullptr);
+      ASSERT_EQ(Close(), 0);
+      ASSERT_EQ(engine_.get()->noNoteAt.count(path_), 1u);
+    }
     const std::string base = path_.substr(0, path_.size() - 4);
     if (c.stale) {
       xbtest::WriteFile(base + "_reindex.mrk", "stale");

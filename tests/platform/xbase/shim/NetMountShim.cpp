@@ -1,10 +1,13 @@
 // Preloaded into a test's child process, it gives the files the lock semantics of a
-// network mount: fstatfs says NFS, and flock(2) is a byte-range lock of the whole file
+// network mount: fstatfs says NFS, fstat gives a device without a block device (major
+// 0), and flock(2) is a byte-range lock of the whole file
 // held by the open file description (meeting every byte-range lock of another one).
 // With STOVREL_NETSHIM=nolock the mount grants no locks at all (ENOLCK), as NFS
 // without its lock service.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -45,6 +48,21 @@ int fstatfs(int fd, struct statfs* buf) {
 }
 
 int fstatfs64(int fd, struct statfs64* buf) { return fstatfs(fd, reinterpret_cast<struct statfs*>(buf)); }
+
+int fstatat(int dirfd, const char* path, struct stat* st, int flags) {
+  if (::syscall(SYS_newfstatat, dirfd, path, st, flags) != 0) return -1;
+  st->st_dev = makedev(0, minor(st->st_dev));
+  return 0;
+}
+int fstat(int fd, struct stat* st) { return fstatat(fd, "", st, AT_EMPTY_PATH); }
+int stat(const char* path, struct stat* st) { return fstatat(AT_FDCWD, path, st, 0); }
+int lstat(const char* path, struct stat* st) { return fstatat(AT_FDCWD, path, st, AT_SYMLINK_NOFOLLOW); }
+int fstatat64(int dirfd, const char* path, struct stat64* st, int flags) {
+  return fstatat(dirfd, path, reinterpret_cast<struct stat*>(st), flags);
+}
+int fstat64(int fd, struct stat64* st) { return fstat(fd, reinterpret_cast<struct stat*>(st)); }
+int stat64(const char* path, struct stat64* st) { return stat(path, reinterpret_cast<struct stat*>(st)); }
+int lstat64(const char* path, struct stat64* st) { return lstat(path, reinterpret_cast<struct stat*>(st)); }
 
 int fcntl(int fd, int cmd, ...) {
   va_list ap;
