@@ -79,15 +79,20 @@ void Tree::SetFiller(uint8_t filler) {
 
 void Tree::DropCache() {
   cache_.Clear();
+  releasedLinks_.clear();
   gen_ = ++*gens_;
 }
 
-Status Tree::Load(uint32_t page, std::shared_ptr<Node>* out) {
+Status Tree::Load(uint32_t page, std::shared_ptr<Node>* out) { return LoadPage(page, out, true); }
+
+Status Tree::LoadPassing(uint32_t page, std::shared_ptr<Node>* out) { return LoadPage(page, out, false); }
+
+Status Tree::LoadPage(uint32_t page, std::shared_ptr<Node>* out, bool keep) {
   if ((*out = cache_.Find(page))) return Status::Ok();
   if (cacheOnly_) return Status(Code::kStale, file_->path() + ": page " + std::to_string(page) + " is not cached");
   uint8_t buf[kPageSize];
   if (Status s = ReadPage(page, buf); !s.ok()) return s;
-  return Decode(page, buf, out);
+  return keep ? Decode(page, buf, out) : DecodePage(page, buf, out);
 }
 
 Status Tree::ReadPage(uint32_t page, uint8_t* buf) const {
@@ -102,14 +107,6 @@ Status Tree::Decode(uint32_t page, const uint8_t* buf, std::shared_ptr<Node>* ou
   if (Status s = DecodePage(page, buf, out); !s.ok()) return s;
   cache_.Put(page, *out);
   return Status::Ok();
-}
-
-Status Tree::LoadPassing(uint32_t page, std::shared_ptr<Node>* out) {
-  if ((*out = cache_.Find(page))) return Status::Ok();
-  if (cacheOnly_) return Status(Code::kStale, file_->path() + ": page " + std::to_string(page) + " is not cached");
-  uint8_t buf[kPageSize];
-  if (Status s = ReadPage(page, buf); !s.ok()) return s;
-  return DecodePage(page, buf, out);
 }
 
 Status Tree::DecodePage(uint32_t page, const uint8_t* buf, std::shared_ptr<Node>* out) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/CdxPage.h"
@@ -144,6 +145,7 @@ class Tree {
   Status LoadPassing(uint32_t page, std::shared_ptr<Node>* out);
 
  private:
+  Status LoadPage(uint32_t page, std::shared_ptr<Node>* out, bool keep);
   struct PathStep {
     uint32_t page;
     std::shared_ptr<Node> node;
@@ -217,6 +219,10 @@ class Tree {
   std::vector<uint32_t> newPages_;    // taken while the file holds writes back
   std::vector<uint32_t> takenPages_;  // of those, the ones taken from the free list
   std::vector<uint32_t> orphans_;     // pages on disk the held run replaced
+  // The pages Release put on the free list and the links it wrote into them, while the
+  // cache stands (nobody else wrote since): Allocate takes them without a read.
+  static constexpr size_t kKnownLinks = 64;
+  std::vector<std::pair<uint32_t, uint32_t>> releasedLinks_;
   // A page of deferredPages_ as DeferredOrder ranks it; the vector's room is kept.
   struct Ranked {
     int height;

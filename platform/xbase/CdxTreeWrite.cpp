@@ -51,10 +51,18 @@ Status Tree::Allocate(const std::shared_ptr<Node>& node, uint32_t* page, bool pa
   // A free page taken by held writes is written after the header that unlinks it
   // (DeferredOrder); a new root goes past the end, as that header names it.
   if (free_ != kNone && !(held && pastEnd)) {
-    uint8_t link[4];
-    if (!PageInFile(free_) || !file_->ReadAt(free_, link, sizeof link)) return Corrupt("the free page list is broken");
-    uint32_t next = GetLE32(link);
-    if (next == 0) next = kNone;
+    uint32_t next = kNone;
+    const auto known = std::find_if(releasedLinks_.begin(), releasedLinks_.end(),
+                                    [&](const auto& r) { return r.first == free_; });
+    if (known != releasedLinks_.end()) {
+      next = known->second;
+      releasedLinks_.erase(known);
+    } else {
+      uint8_t link[4];
+      if (!PageInFile(free_) || !file_->ReadAt(free_, link, sizeof link)) return Corrupt("the free page list is broken");
+      next = GetLE32(link);
+      if (next == 0) next = kNone;
+    }
     if (next != kNone && (!PageInFile(next) || next == free_)) return Corrupt("the free page list is broken");
     *page = free_;
     free_ = next;
@@ -134,6 +142,8 @@ Status Tree::Release(uint32_t page) {
   changed_ = true;
   if (!file_->WriteAt(page, buf, sizeof buf)) return WriteFailed();
   cache_.Erase(page);
+  if (releasedLinks_.size() == kKnownLinks) releasedLinks_.clear();
+  releasedLinks_.emplace_back(page, free_);
   free_ = page;
   return Status::Ok();
 }
