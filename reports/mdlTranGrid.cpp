@@ -327,8 +327,13 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
     }
   }
 
+  // The column of a grid column number; null for the row header (0) and past the last.
+  auto ColumnAt(int col) const {
+    return col > 0 && static_cast<size_t>(col) < columns_.size() ? &columns_[static_cast<size_t>(col)] : nullptr;
+  }
+
   void Fill(int col, const uint32_t* items, size_t n, ctl::grid::CellColumn& out, size_t at) const override {
-    const Column* c = col > 0 && static_cast<size_t>(col) < columns_.size() ? &columns_[static_cast<size_t>(col)] : nullptr;
+    const Column* c = ColumnAt(col);
     const Field field = c ? c->field : Field::kNone;
     switch (field) {
       case Field::kDate: return FillShown(*c, &Item::date, items, n, out, at);
@@ -358,8 +363,9 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
   const RowSourceFast* Fast() const override { return this; }
 
   const ctl::grid::CellColumn* Entries(int col, const uint32_t* items, size_t n, uint32_t* entries) const override {
-    if (col <= 0 || static_cast<size_t>(col) >= columns_.size()) return nullptr;
-    const Column& c = columns_[static_cast<size_t>(col)];
+    const Column* at = ColumnAt(col);
+    if (!at) return nullptr;
+    const Column& c = *at;
     const auto index = [&](auto Item::*field) {
       for (size_t i = 0; i < n; ++i) entries[i] = static_cast<uint32_t>(items_[items[i]].*field);
       return &c.shown;
@@ -387,8 +393,9 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
   }
 
   bool Numbers(int col, const uint32_t* items, size_t n, double* values) const override {
-    if (col <= 0 || static_cast<size_t>(col) >= columns_.size()) return false;
-    const Column& c = columns_[static_cast<size_t>(col)];
+    const Column* at = ColumnAt(col);
+    if (!at) return false;
+    const Column& c = *at;
     // Amounts: a zero shows empty; a value not read shows a mark.
     const auto amounts = [&](double Item::*field) {
       if (!IsAmountColumn(c.def)) return false;
@@ -409,8 +416,9 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
 
   std::optional<WidthCells> Widths(int col) const override {
     WidthCells w;
-    if (col <= 0 || static_cast<size_t>(col) >= columns_.size()) return w;
-    const Column& c = columns_[static_cast<size_t>(col)];
+    const Column* at = ColumnAt(col);
+    if (!at) return w;
+    const Column& c = *at;
     ctl::grid::CellColumn& out = w.cells;
     const auto used = [&](const std::vector<bool>& flags) {
       for (size_t e = 0; e < flags.size() && e < c.shown.Size(); ++e)
