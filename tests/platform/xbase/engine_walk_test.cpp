@@ -42,12 +42,18 @@ void AppendNumbered(DATA4* t, long i, const char* field, const std::string& text
   ASSERT_EQ(d4append(t), 0);
 }
 
+// A new table of kWideFields at path, open on engine, of records 1..records (B: Pattern).
+void CreateWide(CODE4* engine, const std::string& path, long records, DATA4** d) {
+  *d = d4create(engine, path.c_str(), kWideFields, nullptr);
+  ASSERT_NE(*d, nullptr);
+  for (long i = 1; i <= records; ++i) ASSERT_NO_FATAL_FAILURE(AppendNumbered(*d, i, "B", Pattern(i)));
+}
+
 TEST(EngineWalk, RecordsLeftBehindByALongWalkReadBackUnchanged) {
   xbtest::Engine engine;
   const std::string path = xbtest::NewDir() + "/wide.dbf";
-  DATA4* d = d4create(engine, path.c_str(), kWideFields, nullptr);
-  ASSERT_NE(d, nullptr);
-  for (long i = 1; i <= kRecords; ++i) ASSERT_NO_FATAL_FAILURE(AppendNumbered(d, i, "B", Pattern(i)));
+  DATA4* d;
+  ASSERT_NO_FATAL_FAILURE(CreateWide(engine, path, kRecords, &d));
   ASSERT_EQ(d4close(d), 0);
 
   d = d4open(engine, path.c_str());
@@ -164,13 +170,11 @@ TEST(EngineWalk, AWalkHoldsABoundedPartOfTheTableMapped) {
 TEST(EngineWalk, AWalkReadingAheadSeesItsOwnWritesAndWhatOthersStoredBeforeItsBlock) {
   xbtest::Engine engine, other;
   const std::string path = xbtest::NewDir() + "/wide.dbf";
-  DATA4* d = d4create(engine, path.c_str(), kWideFields, nullptr);
-  ASSERT_NE(d, nullptr);
+  constexpr long kSome = 300;  // a few blocks
+  DATA4* d;
+  ASSERT_NO_FATAL_FAILURE(CreateWide(engine, path, kSome, &d));
   FIELD4* n = d4field(d, "N");
   FIELD4* b = d4field(d, "B");
-  constexpr long kSome = 300;  // a few blocks
-  const auto append = [](DATA4* t, long i) { AppendNumbered(t, i, "B", Pattern(i)); };
-  for (long i = 1; i <= kSome; ++i) append(d, i);
   DATA4* o = d4open(other, path.c_str());
   ASSERT_NE(o, nullptr);
   const auto change = [](DATA4* t, long recno, long as) {
@@ -187,7 +191,7 @@ TEST(EngineWalk, AWalkReadingAheadSeesItsOwnWritesAndWhatOthersStoredBeforeItsBl
   ASSERT_EQ(d4skip(d, 1), 0);  // the block from record 2 read
   change(d, 3, 4);             // this handle's own write, inside the block
   change(o, kSome - 50, 7);    // another's, beyond it
-  for (long i = 1; i <= 5; ++i) append(o, kSome + i);
+  for (long i = kSome + 1; i <= kSome + 5; ++i) ASSERT_NO_FATAL_FAILURE(AppendNumbered(o, i, "B", Pattern(i)));
   ASSERT_EQ(d4go(d, 2), 0);
   long expected = 2;
   while (d4skip(d, 1) == 0) {
@@ -207,10 +211,9 @@ TEST(EngineWalk, AWalkReadingAheadSeesItsOwnWritesAndWhatOthersStoredBeforeItsBl
 TEST(EngineWalk, RecordsReadInSeveralThreadsAtOnceAreTheStoredOnes) {
   xbtest::Engine engine, other;
   const std::string path = xbtest::NewDir() + "/wide.dbf";
-  DATA4* d = d4create(engine, path.c_str(), kWideFields, nullptr);
-  ASSERT_NE(d, nullptr);
   constexpr long kSome = 400;
-  for (long i = 1; i <= kSome; ++i) AppendNumbered(d, i, "B", Pattern(i));
+  DATA4* d;
+  ASSERT_NO_FATAL_FAILURE(CreateWide(engine, path, kSome, &d));
   ASSERT_EQ(d4go(d, 7), 0);
   ASSERT_EQ(d4delete(d), 0);
   ASSERT_EQ(d4flush(d), 0);
