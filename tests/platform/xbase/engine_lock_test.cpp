@@ -47,6 +47,11 @@ class Counters : public ::testing::Test {
   static void StartAppend(DATA4* d, const char* name) {
     d4appendStartVB(d, 0), d4blank(d), f4assignNVB(d4field(d, "TBLNAME"), name, static_cast<int>(std::strlen(name)));
   }
+  // Appends a record named name on d, stored by store; its result.
+  static int Append(DATA4* d, const char* name, int (*store)(DATA4*) = d4appendUnlock) {
+    StartAppend(d, name);
+    return store(d);
+  }
   std::string path_;
 };
 
@@ -143,8 +148,7 @@ TEST_F(TwoUsers, PositioningLeavesTheIndexUnlocked) {
   EXPECT_TRUE(free()) << "d4seekNext";
   EXPECT_EQ(d4skip(da_, -1), 0);
   EXPECT_TRUE(free()) << "d4skip back";
-  StartAppend(db_, "items.dbf");
-  ASSERT_EQ(d4append(db_), 0);
+  ASSERT_EQ(Append(db_, "items.dbf", d4append), 0);
   ASSERT_EQ(d4seek(da_, "items.dbf"), 0);
   EXPECT_EQ(d4seekNext(da_, "items.dbf"), 0) << "the other user's new key";
   EXPECT_TRUE(free());
@@ -193,11 +197,7 @@ TEST_F(TwoUsers, LockWaitsPauseByTheEnvsClock) {
       {"record lock", [&] { ASSERT_EQ(d4lock(da_, d4recNo(da_)), 0); }, [&] { d4unlock(da_); },
        [&] { return d4lock(db_, d4recNo(db_)); }, 300ms, 300ms},
       {"append lock", [&] { ASSERT_EQ(d4lockAppend(da_), 0); }, [&] { d4unlock(da_); },
-       [&] {
-         StartAppend(db_, "waited.dbf");
-         return d4appendUnlock(db_);
-       },
-       300ms, 300ms},
+       [&] { return Append(db_, "waited.dbf"); }, 300ms, 300ms},
       // The index lock's pauses grow to 5 ms; it is given up once 4 x 100 ms have passed,
       // by the flush and again by the unlock's second try.
       {"index lock", [&] { ASSERT_EQ(cdx->Lock(kIndexLockByte, 1, true), xb::File::LockResult::kOk); },
@@ -257,8 +257,7 @@ TEST_F(TwoUsers, HeldAppendsAgeAndHeadersAreDatedByTheEnv) {
     SCOPED_TRACE(std::to_string(++n) + ". append");
     passed = step.after;
     const std::string name = "held" + std::to_string(n) + ".dbf";
-    StartAppend(da_, name.c_str());
-    ASSERT_EQ(d4append(da_), 0);
+    ASSERT_EQ(Append(da_, name.c_str(), d4append), 0);
     EXPECT_EQ(d4recCountDo(db_), before + step.stored);
   }
   ASSERT_EQ(d4unlock(da_), 0);
@@ -277,8 +276,7 @@ TEST_F(TwoUsers, GoByNumberAndAppendUnlocked) {
   EXPECT_EQ(d4go(da_, d4recCountDo(da_) + 1), r4entry);
   EXPECT_EQ(d4go(da_, 0), r4entry);
   ASSERT_EQ(d4lock(da_, items), 0);
-  StartAppend(da_, "new.dbf");
-  ASSERT_EQ(d4appendUnlock(da_), 0);
+  ASSERT_EQ(Append(da_, "new.dbf"), 0);
   const long added = d4recNo(da_);
   EXPECT_EQ(d4lock(db_, added), 0) << "the new record";
   EXPECT_EQ(d4lock(db_, items), 0) << "the record locked before";
@@ -290,34 +288,30 @@ TEST_F(TwoUsers, GoByNumberAndAppendUnlocked) {
 // change the index until the holder unlocks or closes, then finds every row.
 // Held rows are stored together, when the holder unlocks or makes another call.
 TEST_F(TwoUsers, AHeldAppendLockKeepsTheOtherOutUntilUnlock) {
-  auto append = [](DATA4* d, const char* name) {
-    StartAppend(d, name);
-    return d4appendUnlock(d);
-  };
   const long before = d4recCountDo(da_);
   ASSERT_EQ(d4lockAppend(da_), 0);
-  ASSERT_EQ(append(da_, "batch1.dbf"), 0);
-  ASSERT_EQ(append(da_, "batch2.dbf"), 0);
-  EXPECT_EQ(append(db_, "other.dbf"), r4locked);
+  ASSERT_EQ(Append(da_, "batch1.dbf"), 0);
+  ASSERT_EQ(Append(da_, "batch2.dbf"), 0);
+  EXPECT_EQ(Append(db_, "other.dbf"), r4locked);
   // The rows are stored all at once by d4unlock, or by another call on their handle.
   EXPECT_EQ(d4recCountDo(db_), before);
   EXPECT_NE(d4seek(db_, "batch1.dbf"), 0);
   EXPECT_EQ(d4seek(da_, "batch1.dbf"), 0);
   EXPECT_EQ(d4recCountDo(db_), before + 2);
-  ASSERT_EQ(append(da_, "batch4.dbf"), 0);
+  ASSERT_EQ(Append(da_, "batch4.dbf"), 0);
   ASSERT_EQ(d4unlock(da_), 0);
-  ASSERT_EQ(append(db_, "other.dbf"), 0);
+  ASSERT_EQ(Append(db_, "other.dbf"), 0);
   EXPECT_EQ(d4recCountDo(db_), before + 4);
   EXPECT_EQ(d4seek(db_, "batch4.dbf"), 0);
   EXPECT_EQ(d4lock(db_, d4recNo(db_)), 0) << "rows of a batch stay unlocked";
   EXPECT_EQ(d4seek(da_, "other.dbf"), 0);
   // A close ends the hold as well.
   ASSERT_EQ(d4lockAppend(da_), 0);
-  ASSERT_EQ(append(da_, "batch3.dbf"), 0);
-  EXPECT_EQ(append(db_, "other2.dbf"), r4locked);
+  ASSERT_EQ(Append(da_, "batch3.dbf"), 0);
+  EXPECT_EQ(Append(db_, "other2.dbf"), r4locked);
   ASSERT_EQ(d4close(da_), 0);
   da_ = nullptr;
-  ASSERT_EQ(append(db_, "other2.dbf"), 0);
+  ASSERT_EQ(Append(db_, "other2.dbf"), 0);
   for (const char* name : {"batch1.dbf", "batch3.dbf", "other2.dbf"}) EXPECT_EQ(d4seek(db_, name), 0) << name;
   EXPECT_EQ(d4recCountDo(db_), before + 6);
 }
@@ -418,8 +412,7 @@ TEST_F(Counters, OpenAndAppendWaitAsTheLockSettingsAllowWhileOthersWrite) {
     Engine e(10, 100);
     DATA4* d = d4open(e, path_.c_str());
     if (!d) return 2;
-    StartAppend(d, "waited");
-    const int r = d4append(d);
+    const int r = Append(d, "waited", d4append);
     return d4close(d) == 0 && r == 0 ? 0 : 3;
   };
   Engine w(10, 100);
@@ -445,10 +438,7 @@ TEST_F(Counters, OpenAndAppendWaitAsTheLockSettingsAllowWhileOthersWrite) {
          ASSERT_EQ(d4unlock(writer), 0);
        }},
       {"append lock changing hands", true, xb::LockManager::kAppendLock, appender,
-       [&](int) {
-         StartAppend(writer, "other");
-         ASSERT_EQ(d4appendUnlock(writer), 0);
-       }},
+       [&](int) { ASSERT_EQ(Append(writer, "other"), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
