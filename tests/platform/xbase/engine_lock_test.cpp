@@ -7,12 +7,14 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/xbase/Cdx.h"
+#include "platform/xbase/CdxLock.h"
 #include "platform/xbase/File.h"
 #include "platform/xbase/LockManager.h"
 #include "platform/xbase/Engine.h"
@@ -23,6 +25,7 @@ namespace {
 using xbtest::Engine;
 using xbtest::Spawn;
 using xbtest::Wait;
+using xb::cdx::kIndexLockByte;
 using namespace std::chrono_literals;
 
 class Counters : public ::testing::Test {
@@ -32,6 +35,22 @@ class Counters : public ::testing::Test {
     DATA4* d = d4open(c, path_.c_str());
     if (d) d4tagSelect(d, d4tag(d, "TBLNAME"));
     return d;
+  }
+  // The table's index file, opened read-write apart from the engines.
+  std::unique_ptr<xb::File> IndexFile() {
+    xb::Status s;
+    auto cdx = xb::File::Open(path_.substr(0, path_.size() - 3) + "cdx", xb::File::Mode::kReadWrite, &s);
+    EXPECT_TRUE(cdx) << s.message();
+    return cdx;
+  }
+  // Starts an append on d with TBLNAME = name.
+  static void StartAppend(DATA4* d, const char* name) {
+    d4appendStartVB(d, 0), d4blank(d), f4assignNVB(d4field(d, "TBLNAME"), name, static_cast<int>(std::strlen(name)));
+  }
+  // Appends a record named name on d, stored by store; its result.
+  static int Append(DATA4* d, const char* name, int (*store)(DATA4*) = d4appendUnlock) {
+    StartAppend(d, name);
+    return store(d);
   }
   std::string path_;
 };
@@ -91,9 +110,7 @@ TEST_F(TwoUsers, AnotherUsersAppendsAndChangesAreSeen) {
   ASSERT_EQ(d4top(da_), 0);
   ASSERT_EQ(d4skip(da_, 2), 0);
   ASSERT_EQ(d4recNo(da_), 3);
-  d4appendStartVB(db_, 0);
-  d4blank(db_);
-  f4assignNVB(d4field(db_, "TBLNAME"), "svlcat.dbf", 10);
+  StartAppend(db_, "svlcat.dbf");
   f4assignLong(lb_, 1000);
   ASSERT_EQ(d4append(db_), 0);
   EXPECT_EQ(d4skip(da_, 1), 0) << "walking past the end re-reads the count";
@@ -114,12 +131,11 @@ TEST_F(TwoUsers, AnotherUsersAppendsAndChangesAreSeen) {
 // A positioning call holds the index lock only while it runs: right after each one
 // another user can take it exclusively, and its change is seen by the next call.
 TEST_F(TwoUsers, PositioningLeavesTheIndexUnlocked) {
-  xb::Status s;
-  auto cdx = xb::File::Open(path_.substr(0, path_.size() - 3) + "cdx", xb::File::Mode::kReadWrite, &s);
-  ASSERT_TRUE(cdx) << s.message();
+  auto cdx = IndexFile();
+  ASSERT_TRUE(cdx);
   auto free = [&] {
-    if (cdx->Lock(0x7FFFFFFE, 1, true) != xb::File::LockResult::kOk) return false;
-    cdx->Unlock(0x7FFFFFFE, 1);
+    if (cdx->Lock(kIndexLockByte, 1, true) != xb::File::LockResult::kOk) return false;
+    cdx->Unlock(kIndexLockByte, 1);
     return true;
   };
   ASSERT_EQ(d4top(da_), 0);
@@ -132,10 +148,7 @@ TEST_F(TwoUsers, PositioningLeavesTheIndexUnlocked) {
   EXPECT_TRUE(free()) << "d4seekNext";
   EXPECT_EQ(d4skip(da_, -1), 0);
   EXPECT_TRUE(free()) << "d4skip back";
-  d4appendStartVB(db_, 0);
-  d4blank(db_);
-  f4assignNVB(d4field(db_, "TBLNAME"), "items.dbf", 9);
-  ASSERT_EQ(d4append(db_), 0);
+  ASSERT_EQ(Append(db_, "items.dbf", d4append), 0);
   ASSERT_EQ(d4seek(da_, "items.dbf"), 0);
   EXPECT_EQ(d4seekNext(da_, "items.dbf"), 0) << "the other user's new key";
   EXPECT_TRUE(free());
@@ -144,9 +157,8 @@ TEST_F(TwoUsers, PositioningLeavesTheIndexUnlocked) {
 // While another user holds the index, a change that moves no key is still written; one
 // that moves a key is refused (50) and dropped with the lock.
 TEST_F(TwoUsers, OnlyAChangeThatMovesAKeyNeedsTheIndex) {
-  xb::Status s;
-  auto cdx = xb::File::Open(path_.substr(0, path_.size() - 3) + "cdx", xb::File::Mode::kReadWrite, &s);
-  ASSERT_TRUE(cdx) << s.message();
+  auto cdx = IndexFile();
+  ASSERT_TRUE(cdx);
   struct Case {
     const char* field;
     const char* text;
@@ -156,7 +168,7 @@ TEST_F(TwoUsers, OnlyAChangeThatMovesAKeyNeedsTheIndex) {
     SCOPED_TRACE(c.field);
     ASSERT_EQ(d4seek(da_, "items.dbf"), 0);
     ASSERT_EQ(d4lock(da_, d4recNo(da_)), 0);
-    ASSERT_EQ(cdx->Lock(0x7FFFFFFE, 1, true), xb::File::LockResult::kOk);
+    ASSERT_EQ(cdx->Lock(kIndexLockByte, 1, true), xb::File::LockResult::kOk);
     if (c.text) {
       f4assignNVB(d4field(da_, c.field), c.text, static_cast<int>(std::strlen(c.text)));
     } else {
@@ -164,7 +176,7 @@ TEST_F(TwoUsers, OnlyAChangeThatMovesAKeyNeedsTheIndex) {
     }
     EXPECT_EQ(d4flush(da_), c.flushed);
     d4unlock(da_);
-    cdx->Unlock(0x7FFFFFFE, 1);
+    cdx->Unlock(kIndexLockByte, 1);
   }
   ASSERT_EQ(d4seek(db_, "items.dbf"), 0);
   EXPECT_EQ(f4long(lb_), 777);
@@ -174,10 +186,8 @@ TEST_F(TwoUsers, OnlyAChangeThatMovesAKeyNeedsTheIndex) {
 // A lock another user holds is waited for by the pauses of the engine's Env, as long as
 // the lock settings say (4 attempts, 100 ms): on its clock, not the machine's.
 TEST_F(TwoUsers, LockWaitsPauseByTheEnvsClock) {
-  xb::Status s;
-  auto cdx = xb::File::Open(path_.substr(0, path_.size() - 3) + "cdx", xb::File::Mode::kReadWrite, &s);
-  ASSERT_TRUE(cdx) << s.message();
-  FIELD4* nb = d4field(db_, "TBLNAME");
+  auto cdx = IndexFile();
+  ASSERT_TRUE(cdx);
   struct Case {
     const char* what;
     std::function<void()> hold, release;
@@ -187,18 +197,14 @@ TEST_F(TwoUsers, LockWaitsPauseByTheEnvsClock) {
       {"record lock", [&] { ASSERT_EQ(d4lock(da_, d4recNo(da_)), 0); }, [&] { d4unlock(da_); },
        [&] { return d4lock(db_, d4recNo(db_)); }, 300ms, 300ms},
       {"append lock", [&] { ASSERT_EQ(d4lockAppend(da_), 0); }, [&] { d4unlock(da_); },
-       [&] {
-         d4appendStartVB(db_, 0), d4blank(db_), f4assignNVB(nb, "waited.dbf", 10);
-         return d4appendUnlock(db_);
-       },
-       300ms, 300ms},
+       [&] { return Append(db_, "waited.dbf"); }, 300ms, 300ms},
       // The index lock's pauses grow to 5 ms; it is given up once 4 x 100 ms have passed,
       // by the flush and again by the unlock's second try.
-      {"index lock", [&] { ASSERT_EQ(cdx->Lock(0x7FFFFFFE, 1, true), xb::File::LockResult::kOk); },
-       [&] { cdx->Unlock(0x7FFFFFFE, 1); },
+      {"index lock", [&] { ASSERT_EQ(cdx->Lock(kIndexLockByte, 1, true), xb::File::LockResult::kOk); },
+       [&] { cdx->Unlock(kIndexLockByte, 1); },
        [&] {
          if (d4lock(db_, d4recNo(db_)) != 0) return -1;
-         f4assignNVB(nb, "renamed.dbf", 11);
+         f4assignNVB(d4field(db_, "TBLNAME"), "renamed.dbf", 11);
          const int flushed = d4flush(db_);
          d4unlock(db_);
          return flushed;
@@ -232,7 +238,6 @@ TEST_F(TwoUsers, LockWaitsPauseByTheEnvsClock) {
 // Appends held under d4lockAppend are stored once the first of them is 0.2 s old by the
 // Env's clock; the table's header takes the date of the Env's calendar.
 TEST_F(TwoUsers, HeldAppendsAgeAndHeadersAreDatedByTheEnv) {
-  FIELD4* na = d4field(da_, "TBLNAME");
   xb::Env::Clock::duration passed{};
   std::tm day{};
   day.tm_year = 101, day.tm_mon = 1, day.tm_mday = 3, day.tm_hour = 12, day.tm_isdst = -1;
@@ -252,8 +257,7 @@ TEST_F(TwoUsers, HeldAppendsAgeAndHeadersAreDatedByTheEnv) {
     SCOPED_TRACE(std::to_string(++n) + ". append");
     passed = step.after;
     const std::string name = "held" + std::to_string(n) + ".dbf";
-    d4appendStartVB(da_, 0), d4blank(da_), f4assignNVB(na, name.data(), static_cast<int>(name.size()));
-    ASSERT_EQ(d4append(da_), 0);
+    ASSERT_EQ(Append(da_, name.c_str(), d4append), 0);
     EXPECT_EQ(d4recCountDo(db_), before + step.stored);
   }
   ASSERT_EQ(d4unlock(da_), 0);
@@ -272,10 +276,7 @@ TEST_F(TwoUsers, GoByNumberAndAppendUnlocked) {
   EXPECT_EQ(d4go(da_, d4recCountDo(da_) + 1), r4entry);
   EXPECT_EQ(d4go(da_, 0), r4entry);
   ASSERT_EQ(d4lock(da_, items), 0);
-  d4appendStartVB(da_, 0);
-  d4blank(da_);
-  f4assignNVB(d4field(da_, "TBLNAME"), "new.dbf", 7);
-  ASSERT_EQ(d4appendUnlock(da_), 0);
+  ASSERT_EQ(Append(da_, "new.dbf"), 0);
   const long added = d4recNo(da_);
   EXPECT_EQ(d4lock(db_, added), 0) << "the new record";
   EXPECT_EQ(d4lock(db_, items), 0) << "the record locked before";
@@ -287,36 +288,30 @@ TEST_F(TwoUsers, GoByNumberAndAppendUnlocked) {
 // change the index until the holder unlocks or closes, then finds every row.
 // Held rows are stored together, when the holder unlocks or makes another call.
 TEST_F(TwoUsers, AHeldAppendLockKeepsTheOtherOutUntilUnlock) {
-  FIELD4* na = d4field(da_, "TBLNAME");
-  FIELD4* nb = d4field(db_, "TBLNAME");
-  auto append = [](DATA4* d, FIELD4* name, const char* text) {
-    d4appendStartVB(d, 0), d4blank(d), f4assignNVB(name, text, static_cast<int>(std::strlen(text)));
-    return d4appendUnlock(d);
-  };
   const long before = d4recCountDo(da_);
   ASSERT_EQ(d4lockAppend(da_), 0);
-  ASSERT_EQ(append(da_, na, "batch1.dbf"), 0);
-  ASSERT_EQ(append(da_, na, "batch2.dbf"), 0);
-  EXPECT_EQ(append(db_, nb, "other.dbf"), r4locked);
+  ASSERT_EQ(Append(da_, "batch1.dbf"), 0);
+  ASSERT_EQ(Append(da_, "batch2.dbf"), 0);
+  EXPECT_EQ(Append(db_, "other.dbf"), r4locked);
   // The rows are stored all at once by d4unlock, or by another call on their handle.
   EXPECT_EQ(d4recCountDo(db_), before);
   EXPECT_NE(d4seek(db_, "batch1.dbf"), 0);
   EXPECT_EQ(d4seek(da_, "batch1.dbf"), 0);
   EXPECT_EQ(d4recCountDo(db_), before + 2);
-  ASSERT_EQ(append(da_, na, "batch4.dbf"), 0);
+  ASSERT_EQ(Append(da_, "batch4.dbf"), 0);
   ASSERT_EQ(d4unlock(da_), 0);
-  ASSERT_EQ(append(db_, nb, "other.dbf"), 0);
+  ASSERT_EQ(Append(db_, "other.dbf"), 0);
   EXPECT_EQ(d4recCountDo(db_), before + 4);
   EXPECT_EQ(d4seek(db_, "batch4.dbf"), 0);
   EXPECT_EQ(d4lock(db_, d4recNo(db_)), 0) << "rows of a batch stay unlocked";
   EXPECT_EQ(d4seek(da_, "other.dbf"), 0);
   // A close ends the hold as well.
   ASSERT_EQ(d4lockAppend(da_), 0);
-  ASSERT_EQ(append(da_, na, "batch3.dbf"), 0);
-  EXPECT_EQ(append(db_, nb, "other2.dbf"), r4locked);
+  ASSERT_EQ(Append(da_, "batch3.dbf"), 0);
+  EXPECT_EQ(Append(db_, "other2.dbf"), r4locked);
   ASSERT_EQ(d4close(da_), 0);
   da_ = nullptr;
-  ASSERT_EQ(append(db_, nb, "other2.dbf"), 0);
+  ASSERT_EQ(Append(db_, "other2.dbf"), 0);
   for (const char* name : {"batch1.dbf", "batch3.dbf", "other2.dbf"}) EXPECT_EQ(d4seek(db_, name), 0) << name;
   EXPECT_EQ(d4recCountDo(db_), before + 6);
 }
@@ -417,8 +412,7 @@ TEST_F(Counters, OpenAndAppendWaitAsTheLockSettingsAllowWhileOthersWrite) {
     Engine e(10, 100);
     DATA4* d = d4open(e, path_.c_str());
     if (!d) return 2;
-    d4appendStartVB(d, 0), d4blank(d), f4assignNVB(d4field(d, "TBLNAME"), "waited", 6);
-    const int r = d4append(d);
+    const int r = Append(d, "waited", d4append);
     return d4close(d) == 0 && r == 0 ? 0 : 3;
   };
   Engine w(10, 100);
@@ -444,10 +438,7 @@ TEST_F(Counters, OpenAndAppendWaitAsTheLockSettingsAllowWhileOthersWrite) {
          ASSERT_EQ(d4unlock(writer), 0);
        }},
       {"append lock changing hands", true, xb::LockManager::kAppendLock, appender,
-       [&](int) {
-         d4appendStartVB(writer, 0), d4blank(writer), f4assignNVB(name, "other", 5);
-         ASSERT_EQ(d4appendUnlock(writer), 0);
-       }},
+       [&](int) { ASSERT_EQ(Append(writer, "other"), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

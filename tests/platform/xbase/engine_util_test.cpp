@@ -88,12 +88,11 @@ TEST(F4decimalComma, OnlyACommaInTheDecimalPointsPlaceOfANumberField) {
   } cases[] = {
       {"AMOUNT", "  -12,3400", 5}, {"AMOUNT", "  -12.3400", -1}, {"AMOUNT", " 1,234.50 ", -1},
       {"AMOUNT", "    0,1234", 5}, {"COUNT", " 1,234", -1},      {"NAME", "    0,1234", -1},
+      {nullptr, "  -12,3400", -1}, {"AMOUNT", nullptr, -1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(f4decimalComma(d4field(d, c.field), c.bytes), c.at) << c.field << " '" << c.bytes << "'";
+    EXPECT_EQ(f4decimalComma(c.field ? d4field(d, c.field) : nullptr, c.bytes), c.at) << c.field << " '" << c.bytes << "'";
   }
-  EXPECT_EQ(f4decimalComma(nullptr, "  -12,3400"), -1);
-  EXPECT_EQ(f4decimalComma(d4field(d, "AMOUNT"), nullptr), -1);
   d4close(d);
 }
 
@@ -180,12 +179,13 @@ TEST(ErrorOf, AnswerRecordsErrorsOnly) {
       {Op::kRead, Code::kIo, e4read},       {Op::kIndexWrite, Code::kIo, e4write},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("op " + std::to_string(int(c.op)) + ", code " + std::to_string(int(c.code)));
     CODE4 code;
     code.error = xb::Status::System(Code::kIo, "before", EIO).Answered(e4open);
     EXPECT_EQ(code.Answer(c.op, xb::Status::System(c.code, "now", ENOSPC)), c.answer);
     const bool recorded = c.answer < 0;
-    EXPECT_EQ(code.error.answer(), recorded ? c.answer : e4open) << int(c.op) << ", code " << int(c.code);
-    EXPECT_EQ(code.error.systemError(), recorded ? ENOSPC : EIO) << int(c.op) << ", code " << int(c.code);
+    EXPECT_EQ(code.error.answer(), recorded ? c.answer : e4open);
+    EXPECT_EQ(code.error.systemError(), recorded ? ENOSPC : EIO);
   }
 }
 

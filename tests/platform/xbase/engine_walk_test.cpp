@@ -42,12 +42,20 @@ void AppendNumbered(DATA4* t, long i, const char* field, const std::string& text
   ASSERT_EQ(d4append(t), 0);
 }
 
+// A new table at path, open on engine, of records 1..records appended by AppendNumbered.
+void CreateNumbered(CODE4* engine, const std::string& path, long records, DATA4** d,
+                    const FIELD4INFO* fields = kWideFields, const TAG4INFO* tags = nullptr, const char* field = "B",
+                    const std::function<std::string(long)>& text = Pattern) {
+  *d = d4create(engine, path.c_str(), fields, tags);
+  ASSERT_NE(*d, nullptr);
+  for (long i = 1; i <= records; ++i) ASSERT_NO_FATAL_FAILURE(AppendNumbered(*d, i, field, text(i)));
+}
+
 TEST(EngineWalk, RecordsLeftBehindByALongWalkReadBackUnchanged) {
   xbtest::Engine engine;
   const std::string path = xbtest::NewDir() + "/wide.dbf";
-  DATA4* d = d4create(engine, path.c_str(), kWideFields, nullptr);
-  ASSERT_NE(d, nullptr);
-  for (long i = 1; i <= kRecords; ++i) ASSERT_NO_FATAL_FAILURE(AppendNumbered(d, i, "B", Pattern(i)));
+  DATA4* d;
+  ASSERT_NO_FATAL_FAILURE(CreateNumbered(engine, path, kRecords, &d));
   ASSERT_EQ(d4close(d), 0);
 
   d = d4open(engine, path.c_str());
@@ -120,9 +128,9 @@ TEST(EngineWalk, AWalkHoldsABoundedPartOfTheTableMapped) {
   // K: one of five letters, z on one record in 2000 (a run with gaps wider than what is
   // kept behind).
   const auto key = [](long i) { return i % 2000 == 0 ? 'z' : static_cast<char>('a' + i % 5); };
-  DATA4* d = d4create(engine, path.c_str(), fields, tags);
-  ASSERT_NE(d, nullptr);
-  for (long i = 1; i <= kRecords; ++i) ASSERT_NO_FATAL_FAILURE(AppendNumbered(d, i, "K", std::string(1, key(i))));
+  DATA4* d;
+  const auto keyText = [&](long i) { return std::string(1, key(i)); };
+  ASSERT_NO_FATAL_FAILURE(CreateNumbered(engine, path, kRecords, &d, fields, tags, "K", keyText));
   ASSERT_EQ(d4close(d), 0);
 
   struct Case {
@@ -164,13 +172,11 @@ TEST(EngineWalk, AWalkHoldsABoundedPartOfTheTableMapped) {
 TEST(EngineWalk, AWalkReadingAheadSeesItsOwnWritesAndWhatOthersStoredBeforeItsBlock) {
   xbtest::Engine engine, other;
   const std::string path = xbtest::NewDir() + "/wide.dbf";
-  DATA4* d = d4create(engine, path.c_str(), kWideFields, nullptr);
-  ASSERT_NE(d, nullptr);
+  constexpr long kSome = 300;  // a few blocks
+  DATA4* d;
+  ASSERT_NO_FATAL_FAILURE(CreateNumbered(engine, path, kSome, &d));
   FIELD4* n = d4field(d, "N");
   FIELD4* b = d4field(d, "B");
-  constexpr long kSome = 300;  // a few blocks
-  const auto append = [](DATA4* t, long i) { AppendNumbered(t, i, "B", Pattern(i)); };
-  for (long i = 1; i <= kSome; ++i) append(d, i);
   DATA4* o = d4open(other, path.c_str());
   ASSERT_NE(o, nullptr);
   const auto change = [](DATA4* t, long recno, long as) {
@@ -187,7 +193,7 @@ TEST(EngineWalk, AWalkReadingAheadSeesItsOwnWritesAndWhatOthersStoredBeforeItsBl
   ASSERT_EQ(d4skip(d, 1), 0);  // the block from record 2 read
   change(d, 3, 4);             // this handle's own write, inside the block
   change(o, kSome - 50, 7);    // another's, beyond it
-  for (long i = 1; i <= 5; ++i) append(o, kSome + i);
+  for (long i = kSome + 1; i <= kSome + 5; ++i) ASSERT_NO_FATAL_FAILURE(AppendNumbered(o, i, "B", Pattern(i)));
   ASSERT_EQ(d4go(d, 2), 0);
   long expected = 2;
   while (d4skip(d, 1) == 0) {
@@ -207,10 +213,9 @@ TEST(EngineWalk, AWalkReadingAheadSeesItsOwnWritesAndWhatOthersStoredBeforeItsBl
 TEST(EngineWalk, RecordsReadInSeveralThreadsAtOnceAreTheStoredOnes) {
   xbtest::Engine engine, other;
   const std::string path = xbtest::NewDir() + "/wide.dbf";
-  DATA4* d = d4create(engine, path.c_str(), kWideFields, nullptr);
-  ASSERT_NE(d, nullptr);
   constexpr long kSome = 400;
-  for (long i = 1; i <= kSome; ++i) AppendNumbered(d, i, "B", Pattern(i));
+  DATA4* d;
+  ASSERT_NO_FATAL_FAILURE(CreateNumbered(engine, path, kSome, &d));
   ASSERT_EQ(d4go(d, 7), 0);
   ASSERT_EQ(d4delete(d), 0);
   ASSERT_EQ(d4flush(d), 0);
@@ -264,10 +269,9 @@ TEST(EngineWalk, NotesReadAheadAreWholeAndTheNextWalkReadsTheMemoFileAgain) {
   xbtest::Engine engine;
   const std::string path = xbtest::NewDir() + "/notes.dbf";
   const FIELD4INFO fields[] = {{"N", 'N', 6, 0}, {"NOTE", 'M', 10, 0}, {nullptr, 0, 0, 0}};
-  DATA4* d = d4create(engine, path.c_str(), fields, nullptr);
-  ASSERT_NE(d, nullptr);
   constexpr long kNotes = 200;
-  for (long i = 1; i <= kNotes; ++i) AppendNumbered(d, i, "NOTE", Note(i));
+  DATA4* d;
+  ASSERT_NO_FATAL_FAILURE(CreateNumbered(engine, path, kNotes, &d, fields, nullptr, "NOTE", Note));
   const std::string fpt = path.substr(0, path.size() - 3) + "fpt";
   const auto walk = [&](long upTo, const std::function<void(long)>& check) {
     EXPECT_EQ(d4readAhead(d, 1), 0);
