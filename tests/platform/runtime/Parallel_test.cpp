@@ -247,58 +247,51 @@ TEST(ParallelThreadsTest, CpusOfTheCgroupQuotaInEachLayout) {
   const std::string v1Own = "40 39 0:31 /box/ab12 /sys/fs/cgroup/cpu,cpuacct ro - cgroup cgroup ro,cpuacct,cpu\n";
   const std::string hybridGroups = "4:cpu,cpuacct:/app/worker\n3:cpuset:/\n0::/app/worker\n";
   const std::string cpuV1 = "/sys/fs/cgroup/cpu,cpuacct";
+  const std::string workerGroup = "0::/app/worker\n";
   struct Case {
     const char* name;
-    std::map<std::string, std::string> files;  // under the root; each v1 quota with a period of 100 ms beside it
+    std::string mountinfo, cgroup;  // of /proc/self; no mountinfo when empty
+    std::map<std::string, std::string> files;  // each v1 quota with a period of 100 ms beside it
     size_t cpus;
   };
   const Case cases[] = {
-      {"v2 alone",
-       {{"mountinfo", v2}, {"cgroup", "0::/app/worker\n"}, {"/sys/fs/cgroup/app/worker/cpu.max", "150000 100000\n"}},
-       2},
+      {"v2 alone", v2, workerGroup, {{"/sys/fs/cgroup/app/worker/cpu.max", "150000 100000\n"}}, 2},
       {"v2 alone: the group above allows less",
-       {{"mountinfo", v2},
-        {"cgroup", "0::/app/worker\n"},
-        {"/sys/fs/cgroup/app/worker/cpu.max", "max 100000\n"},
-        {"/sys/fs/cgroup/app/cpu.max", "100000 100000\n"}},
+       v2,
+       workerGroup,
+       {{"/sys/fs/cgroup/app/worker/cpu.max", "max 100000\n"}, {"/sys/fs/cgroup/app/cpu.max", "100000 100000\n"}},
        1},
-      {"hybrid: v2 at unified",
-       {{"mountinfo", hybrid}, {"cgroup", hybridGroups}, {"/sys/fs/cgroup/unified/app/worker/cpu.max", "300000 100000\n"}},
-       3},
+      {"hybrid: v2 at unified", hybrid, hybridGroups, {{"/sys/fs/cgroup/unified/app/worker/cpu.max", "300000 100000\n"}}, 3},
       {"hybrid: the v1 cpu controller",
-       {{"mountinfo", hybrid},
-        {"cgroup", hybridGroups},
-        {cpuV1 + "/app/worker/cpu.cfs_quota_us", "-1\n"},
-        {cpuV1 + "/app/cpu.cfs_quota_us", "250000\n"}},
+       hybrid,
+       hybridGroups,
+       {{cpuV1 + "/app/worker/cpu.cfs_quota_us", "-1\n"}, {cpuV1 + "/app/cpu.cfs_quota_us", "250000\n"}},
        3},
       {"hybrid: the least of both",
-       {{"mountinfo", hybrid},
-        {"cgroup", hybridGroups},
-        {"/sys/fs/cgroup/unified/app/cpu.max", "500000 100000\n"},
-        {cpuV1 + "/cpu.cfs_quota_us", "400000\n"}},
+       hybrid,
+       hybridGroups,
+       {{"/sys/fs/cgroup/unified/app/cpu.max", "500000 100000\n"}, {cpuV1 + "/cpu.cfs_quota_us", "400000\n"}},
        4},
-      {"v1, cpu alone",
-       {{"mountinfo", v1Cpu},
-        {"cgroup", "2:cpuacct:/\n1:cpu:/a\n0::/\n"},
-        {"/sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "50000\n"}},
-       1},
+      {"v1, cpu alone", v1Cpu, "2:cpuacct:/\n1:cpu:/a\n0::/\n", {{"/sys/fs/cgroup/cpu/a/cpu.cfs_quota_us", "50000\n"}}, 1},
       {"v1, the mount showing the process's group",
-       {{"mountinfo", v1Own}, {"cgroup", "3:cpuacct,cpu:/box/ab12\n"}, {cpuV1 + "/cpu.cfs_quota_us", "200000\n"}},
+       v1Own,
+       "3:cpuacct,cpu:/box/ab12\n",
+       {{cpuV1 + "/cpu.cfs_quota_us", "200000\n"}},
        2},
-      {"v1: no quota",
-       {{"mountinfo", v1Cpu}, {"cgroup", "1:cpu:/\n"}, {"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "-1\n"}},
-       0},
+      {"v1: no quota", v1Cpu, "1:cpu:/\n", {{"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "-1\n"}}, 0},
       {"v1: only a controller of a like name has the files",
-       {{"mountinfo", "35 32 0:32 / /sys/fs/cgroup/cpuset rw - cgroup cgroup rw,cpuset\n"},
-        {"cgroup", "3:cpuset:/\n"},
-        {"/sys/fs/cgroup/cpuset/cpu.cfs_quota_us", "100000\n"}},
+       "35 32 0:32 / /sys/fs/cgroup/cpuset rw - cgroup cgroup rw,cpuset\n",
+       "3:cpuset:/\n",
+       {{"/sys/fs/cgroup/cpuset/cpu.cfs_quota_us", "100000\n"}},
        0},
-      {"nothing mounted", {{"cgroup", "0::/app\n"}, {"/sys/fs/cgroup/app/cpu.max", "100000 100000\n"}}, 0},
+      {"nothing mounted", "", "0::/app\n", {{"/sys/fs/cgroup/app/cpu.max", "100000 100000\n"}}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string root = testenv::NewTempDir(QStringLiteral("cgroup")).toStdString();
     std::map<std::string, std::string> files = c.files;
+    files["cgroup"] = c.cgroup;
+    if (!c.mountinfo.empty()) files["mountinfo"] = c.mountinfo;
     for (const auto& file : c.files) {
       const std::string& name = file.first;
       if (name.ends_with("/cpu.cfs_quota_us")) files[name.substr(0, name.rfind('/')) + "/cpu.cfs_period_us"] = "100000\n";

@@ -110,6 +110,18 @@ class TranTable : public ::testing::Test {
   }
   // d4close's result; the table is closed either way.
   int Close() { return d4close(std::exchange(d_, nullptr)); }
+  // The exit status of another process changing record `recno`'s PRODID, killed at its
+  // write number `write`.
+  int KilledKeyChange(long recno, int write) {
+    return xbtest::Wait(xbtest::Spawn([&] {
+      Engine e;
+      DATA4* d = d4open(e, path_.c_str());
+      if (!d || d4go(d, recno) != 0 || d4lock(d, recno) != 0) return 2;
+      f4assignLong(d4field(d, "PRODID"), 24);
+      xbtest::KillAtWrite(write);
+      return d4flush(d) == 0 ? 0 : 3;
+    }));
+  }
   void Reopen() {
     if (d_) {
       ASSERT_EQ(d4close(d_), 0);
@@ -1056,15 +1068,7 @@ TEST_F(TranTable, ARebuildDuringARepairKeepsTheKeysOfALiveRecordPastTheCount) {
   Row other;
   WriteCopyOfRecord1(1401, 7777, false, &other);
   // A key change killed once its note is written: the next open repairs from it.
-  const int status = xbtest::Wait(xbtest::Spawn([&] {
-    Engine e;
-    DATA4* d = d4open(e, path_.c_str());
-    if (!d || d4top(d) != 0 || d4lock(d, 1) != 0) return 2;
-    f4assignLong(d4field(d, "PRODID"), 24);
-    xbtest::KillAtWrite(1);
-    return d4flush(d) == 0 ? 0 : 3;
-  }));
-  ASSERT_EQ(status, 128 + SIGKILL);
+  ASSERT_EQ(KilledKeyChange(1, 1), 128 + SIGKILL);
   Reopen();
   rows_.push_back(other);
   Fill(1, 22);
@@ -1163,8 +1167,7 @@ TEST_F(TranTable, ABatchFailingAfterItsCountIsStoredExactlyWhenItReportsSuccess)
       EXPECT_EQ(d4unlock(d_), c.noteRefused ? 0 : e4write);
     }
     ASSERT_TRUE(gRefusal.done);
-    d4close(d_);
-    d_ = nullptr;
+    Close();
     EXPECT_EQ(xbtest::DbfLayout(xbtest::ReadFile(path_)).count, 8u) << "the count was written";
     for (size_t i = 5; i < 8; ++i) rows_[i].deleted = !c.noteRefused;
     ReopenHearingTheRepair();
@@ -1218,15 +1221,7 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
       ASSERT_TRUE(raw);
       ASSERT_TRUE(raw->Remove(size_t(raw->FindTag("ROWID")), xb::EncodeNumericKey(double(rows_[1].rowid)), 2).ok());
     } else {
-      const int status = xbtest::Wait(xbtest::Spawn([&] {
-        Engine e;
-        DATA4* d = d4open(e, path_.c_str());
-        if (!d || d4go(d, 4) != 0 || d4lock(d, 4) != 0) return 2;
-        f4assignLong(d4field(d, "PRODID"), 24);
-        xbtest::KillAtWrite(3);
-        return d4flush(d) == 0 ? 0 : 3;
-      }));
-      ASSERT_EQ(status, 128 + SIGKILL);
+      ASSERT_EQ(KilledKeyChange(4, 3), 128 + SIGKILL);
     }
     {
       const xbtest::ScopedEnv hearing = HearingRepairs();
