@@ -105,9 +105,10 @@ TEST_F(mdlTranGridTest, CellsAndDateRangeBounds) {
 // transaction's values, note and product's texts; loaded on one thread or several.
 TEST_F(mdlTranGridTest, EveryRowShowsItsOwnTransactionAndProduct) {
   struct Expected {
-    QString date, type, name, partNo, note;
-    double units, price;
+    QStringList texts;            // columns 1-4 and 8
+    std::vector<double> numbers;  // columns 5-7
   };
+  const int textCols[] = {1, 2, 3, 4, 8};
   std::vector<std::pair<QString, QString>> products;
   std::vector<int32_t> prodIds;
   for (int i = 0; i < 40; ++i) {
@@ -124,8 +125,9 @@ TEST_F(mdlTranGridTest, EveryRowShowsItsOwnTransactionAndProduct) {
     const QString note = i % 3 == 0 ? QStringLiteral("note %1").arg(i) : QString();
     const int32_t id = AddTran(prodIds[p], type, units.c_str(), price.c_str(), date, note);
     ASSERT_GT(id, 0);
-    byTran[id] = {date, gDB().GetTranTypeDesc(type), products[p].first, products[p].second, note,
-                  static_cast<double>(i % 7 + 1), i % 5 + 0.5};
+    const double unitsValue = i % 7 + 1, priceValue = i % 5 + 0.5;
+    byTran[id] = {{date, gDB().GetTranTypeDesc(type), products[p].first, products[p].second, note},
+                  {unitsValue, priceValue, unitsValue * priceValue}};
   }
   const struct {
     size_t threads, recordsPerRange;  // 0: as they are
@@ -139,14 +141,8 @@ TEST_F(mdlTranGridTest, EveryRowShowsItsOwnTransactionAndProduct) {
       const auto it = byTran.find(grd.RowData(r).toInt());
       ASSERT_NE(it, byTran.end()) << r;
       const Expected& e = it->second;
-      EXPECT_EQ(grd.TextMatrix(r, 1), e.date) << r;
-      EXPECT_EQ(grd.TextMatrix(r, 2), e.type) << r;
-      EXPECT_EQ(grd.TextMatrix(r, 3), e.name) << r;
-      EXPECT_EQ(grd.TextMatrix(r, 4), e.partNo) << r;
-      EXPECT_EQ(grd.CellValue(r, 5).toDouble(), e.units) << r;
-      EXPECT_EQ(grd.CellValue(r, 6).toDouble(), e.price) << r;
-      EXPECT_EQ(grd.CellValue(r, 7).toDouble(), e.units * e.price) << r;
-      EXPECT_EQ(grd.TextMatrix(r, 8), e.note) << r;
+      for (int k = 0; k < 5; ++k) EXPECT_EQ(grd.TextMatrix(r, textCols[k]), e.texts[k]) << r << "," << textCols[k];
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(grd.CellValue(r, 5 + k).toDouble(), e.numbers[k]) << r << "," << 5 + k;
     }
     EXPECT_EQ(grd.CellValue(121, 5).toDouble(), 477.0) << "the units' total";
   }

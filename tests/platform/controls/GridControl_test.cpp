@@ -508,6 +508,18 @@ class ColumnsSource : public grid::RowSource, public grid::RowSourceFast {
   std::map<int, Distinct> distinct_;
 };
 
+// Writes the cells of `columns` to the data rows of `g`: cell i of a column to row 1 + i.
+void WriteRows(GridControl& g, const std::vector<grid::CellColumn>& columns) {
+  g.setRows(1 + static_cast<int>(columns.front().Size()));
+  for (int c = 0; c < static_cast<int>(columns.size()); ++c)
+    for (int r = 1; r < g.Rows(); ++r) {
+      const grid::Cell cell = columns[static_cast<size_t>(c)].At(static_cast<size_t>(r - 1));
+      if (cell.kind == grid::CellKind::Int) g.setTextMatrix(r, c, cell.intValue);
+      if (cell.kind == grid::CellKind::Double) g.setTextMatrix(r, c, cell.doubleValue);
+      if (cell.kind == grid::CellKind::Text) g.setTextMatrix(r, c, cell.text);
+    }
+}
+
 // Many rows of empty cells, numbers (both zeros, negatives, repeats) and a few texts
 // that repeat, in both orders: the order the sort rule gives, equal keys by row. Numbers
 // from a few values, and from more distinct values than a counting sort takes; in the
@@ -529,18 +541,16 @@ TEST_F(GridControlTest, SortOfManyTypedCellsFollowsTheRuleAndIsStable) {
                         Case{400, 7, true, false}, Case{90000, 5000, true, false},
                         Case{400, grid::kParallelRowsMin, false, true}, Case{90000, grid::kParallelRowsMin, false, true},
                         Case{90000, 5000, false, true}, Case{400, 7, true, true}}) {
-    const int count = c.count;
-    const size_t rowsMin = c.rowsMin;
-    const grid::ScopedParallelRowsMin split(rowsMin);
+    const grid::ScopedParallelRowsMin split(c.rowsMin);
     std::vector<Value> values;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < c.count; ++i) {
       const uint32_t x = static_cast<uint32_t>(i) * 2654435761u >> 7;
       switch (x % 5) {
         case 0: values.push_back({0, 0, {}}); break;
         case 1: values.push_back(c.texts ? Value{2, 0, words[x % 3]} : Value{0, 0, {}}); break;
         case 2: values.push_back({1, x % 2 ? 0.0 : -0.0, {}}); break;
         default: {
-          const int v = count < 1000 ? static_cast<int>(x % 41) - 20 : i - count / 2;  // few or all distinct
+          const int v = c.count < 1000 ? static_cast<int>(x % 41) - 20 : i - c.count / 2;  // few or all distinct
           values.push_back({1, static_cast<double>(v) / 4, {}});
           break;
         }
@@ -552,28 +562,21 @@ TEST_F(GridControlTest, SortOfManyTypedCellsFollowsTheRuleAndIsStable) {
       return a.kind == 2 && a.text.compare(b.text, Qt::CaseInsensitive) < 0;
     };
     for (const bool descending : {false, true}) {
+      std::vector<grid::CellColumn> columns(2);
+      for (auto& col : columns) col.Resize(values.size());
+      for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i].kind == 1) columns[0].SetDouble(i, values[i].number);
+        if (values[i].kind == 2) columns[0].SetText(i, values[i].text);
+        columns[1].SetInt(i, static_cast<int64_t>(i) + 1);
+      }
       GridControl g;
       g.setCols(2);
       if (c.sourced) {
-        std::vector<grid::CellColumn> columns(2);
-        std::vector<int64_t> ids(values.size());
-        for (auto& col : columns) col.Resize(values.size());
-        for (size_t i = 0; i < values.size(); ++i) {
-          if (values[i].kind == 1) columns[0].SetDouble(i, values[i].number);
-          if (values[i].kind == 2) columns[0].SetText(i, values[i].text);
-          columns[1].SetInt(i, static_cast<int64_t>(i) + 1);
-        }
         g.setRows(1);
-        g.setRowSource(std::make_shared<ColumnsSource>(std::move(columns), ids, 0),
+        g.setRowSource(std::make_shared<ColumnsSource>(std::move(columns), std::vector<int64_t>(values.size()), 0),
                        static_cast<uint32_t>(values.size()));
       } else {
-        g.setRows(static_cast<int>(values.size()) + 1);
-        for (size_t i = 0; i < values.size(); ++i) {
-          const int r = static_cast<int>(i) + 1;
-          if (values[i].kind == 1) g.setTextMatrix(r, 0, values[i].number);
-          if (values[i].kind == 2) g.setTextMatrix(r, 0, values[i].text);
-          g.setTextMatrix(r, 1, r);
-        }
+        WriteRows(g, columns);
       }
       std::vector<size_t> expected(values.size());
       for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
@@ -584,7 +587,7 @@ TEST_F(GridControlTest, SortOfManyTypedCellsFollowsTheRuleAndIsStable) {
       g.setSort(descending ? flexSortGenericDescending : flexSortGenericAscending);
       for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(g.TextMatrix(static_cast<int>(i) + 1, 1).toInt(), static_cast<int>(expected[i]) + 1)
-            << count << "/" << rowsMin << (c.texts ? " texts" : "") << (c.sourced ? " sourced" : "")
+            << c.count << "/" << c.rowsMin << (c.texts ? " texts" : "") << (c.sourced ? " sourced" : "")
             << (descending ? " descending, " : " ascending, ") << "row " << i + 1;
     }
   }
@@ -1357,27 +1360,20 @@ TEST_F(GridControlTest, RowsFromASourceBehaveAsTheSameCellsHeld) {
     setUp(sourced);
     std::vector<grid::CellColumn> columns(kCols);
     std::vector<int64_t> ids;
-    held.setRows(1 + kItems);
     for (auto& col : columns) col.Resize(kItems);
     for (int i = 0; i < kItems; ++i) {
       const size_t at = static_cast<size_t>(i);
       ids.push_back(1000 + i);
-      held.setRowData(1 + i, ids.back());
       for (int c = 0; c < kCols; ++c) {
         const QVariant v = value(i, c);
         grid::CellColumn& col = columns[static_cast<size_t>(c)];
-        if (v.typeId() == QMetaType::Double) {
-          held.setTextMatrix(1 + i, c, v.toDouble());
-          col.SetDouble(at, v.toDouble());
-        } else if (v.typeId() == QMetaType::LongLong) {
-          held.setTextMatrix(1 + i, c, v.toLongLong());
-          col.SetInt(at, v.toLongLong());
-        } else if (v.isValid()) {
-          held.setTextMatrix(1 + i, c, v.toString());
-          col.SetText(at, v.toString());
-        }
+        if (v.typeId() == QMetaType::Double) col.SetDouble(at, v.toDouble());
+        else if (v.typeId() == QMetaType::LongLong) col.SetInt(at, v.toLongLong());
+        else if (v.isValid()) col.SetText(at, v.toString());
       }
     }
+    WriteRows(held, columns);
+    for (int i = 0; i < kItems; ++i) held.setRowData(1 + i, ids[static_cast<size_t>(i)]);
     sourced.setRowSource(std::make_shared<ColumnsSource>(std::move(columns), ids, 2, std::set<int>{0, 1, 4}), kItems);
     sc.change(held);
     sc.change(sourced);
