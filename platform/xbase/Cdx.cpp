@@ -118,6 +118,7 @@ class Index final : public CdxIndex {
       : path_(std::move(path)), mode_(mode), file_(std::move(file)), detectTypes_(detectTypes), shelf_(shelf) {}
   ~Index() override {
     while (depth_ > 0) Release();  // a lock left held: write its counters, let go
+    ReleaseKept();
     Shelve();
   }
 
@@ -217,6 +218,9 @@ class Index final : public CdxIndex {
   // Takes over what a closed index of this file left.
   void Unshelve(CdxShelf::Entry* e);
   void Shelve();
+  // The pages the trees kept for their next change go to the free list; while the lock
+  // cannot be had they stay unused.
+  void ReleaseKept();
 
   std::string path_;
   File::Mode mode_;
@@ -548,6 +552,20 @@ void Index::Unshelve(CdxShelf::Entry* e) {
   sharedTaken_ = e->sharedTaken;
   dir_->Rebind(file_.get(), &gens_);
   for (auto& t : trees_) t->Rebind(file_.get(), &gens_);
+}
+
+void Index::ReleaseKept() {
+  const auto kept = [](const std::unique_ptr<Tree>& t) { return t->keptPages() > 0; };
+  if (damaged_ || !file_->writable() || std::none_of(trees_.begin(), trees_.end(), kept)) return;
+  if (!Acquire(true).ok()) return;
+  MarkBeforeWrite();
+  for (size_t t = 0; t < trees_.size(); ++t) {
+    if (!kept(trees_[t]) || !Begin(t, true).ok()) continue;
+    trees_[t]->ReleaseKept();
+    fileChanged_ = true;
+    End();
+  }
+  Release();
 }
 
 // Leaves the file, definitions and pages for the next open of this file, when they

@@ -80,6 +80,7 @@ void Tree::SetFiller(uint8_t filler) {
 void Tree::DropCache() {
   cache_.Clear();
   releasedLinks_.clear();
+  keptChecked_ = kept_.empty();
   gen_ = ++*gens_;
 }
 

@@ -6,10 +6,12 @@
 // back, every parent's entry stays its child's greatest entry in each state a cut
 // write can leave: a page on disk whose greatest entry changes is moved to another
 // page, and one write of the first parent whose own greatest entry stays switches to
-// it; nothing is merged, and the pages left behind go to the free list after the flush
-// (ReleaseOrphans). The caller holds the index lock (shared to read, exclusive to
-// change) around every call.
+// it; nothing is merged, and the pages left behind are kept for the tree's next held
+// run, which takes them as new pages without a header write (the rest, and all of them
+// at ReleaseKept, go to the free list). The caller holds the index lock (shared to
+// read, exclusive to change) around every call.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,10 +123,14 @@ class Tree {
     takenPages_.clear();
   }
   // After the held writes reached the file: the header names a new root, then the pages
-  // they left behind go to the free list (each page, then the header). Forgotten
-  // without a write when the run was dropped.
+  // they left behind are kept, up to kKeptPages; the others go to the free list (each
+  // page, then the header). Forgotten without a write when the run was dropped.
   Status ReleaseOrphans();
   void ForgetOrphans() { orphans_.clear(); }
+  // The pages kept go to the free list (each page, then the header); a page that no
+  // longer holds the bytes it was left with is let be.
+  Status ReleaseKept();
+  size_t keptPages() const { return kept_.size(); }
 
   Status Count(uint64_t* n);
   // Walks the whole tree: order, separators, levels, sibling links, free list. A
@@ -176,8 +182,8 @@ class Tree {
   // Writes n's page, already encoded into buf (kPageSize bytes).
   Status WriteEncoded(uint32_t page, const std::shared_ptr<Node>& n, const uint8_t* buf);
   // A page for a new node, cached as that page's node from now on. While writes are
-  // held back a free page is taken too (written after the header that unlinks it),
-  // unless pastEnd (a new root, which that header names).
+  // held back a kept page is taken first, then a free page (written after the header
+  // that unlinks it), unless pastEnd (a new root, which that header names).
   Status Allocate(const std::shared_ptr<Node>& node, uint32_t* page, bool pastEnd = false);
   bool Taken(uint32_t page) const;  // a page taken by this held run
   // Does the greatest entry of the node at depth level differ from its parent's entry?
@@ -187,6 +193,12 @@ class Tree {
   // is released after the flush. Nothing for a page this run took.
   Status MoveForChange(std::vector<PathStep>& path, size_t level, uint32_t* page, const std::shared_ptr<Node>& node);
   Status Release(uint32_t page);
+  // Keeps an orphan with its bytes on disk; false when they cannot be read.
+  bool Keep(uint32_t page);
+  // A kept page for a held run. After a drop of the cache (another writer may have
+  // rewritten the file) only pages that still hold the bytes they were left with are
+  // taken: nothing but a whole rewrite reaches a page that is neither in a tree nor free.
+  bool TakeKept(uint32_t* page);
   Status Relink(uint32_t page, bool setLeft, uint32_t value);
   // Links n's neighbours to each other, past n.
   Status LinkPast(const Node& n);
@@ -219,6 +231,15 @@ class Tree {
   std::vector<uint32_t> newPages_;    // taken while the file holds writes back
   std::vector<uint32_t> takenPages_;  // of those, the ones taken from the free list
   std::vector<uint32_t> orphans_;     // pages on disk the held run replaced
+  // Orphans of earlier runs, neither in the tree nor on the free list (a kill leaves
+  // them unused).
+  static constexpr size_t kKeptPages = 8;
+  struct KeptPage {
+    uint32_t page;
+    std::array<uint8_t, kPageSize> bytes;  // as on disk when it was kept
+  };
+  std::vector<KeptPage> kept_;
+  bool keptChecked_ = true;  // false from a drop of the cache until TakeKept checks them
   // The pages Release put on the free list and the links it wrote into them, while the
   // cache stands (nobody else wrote since): Allocate takes them without a read.
   static constexpr size_t kKnownLinks = 64;

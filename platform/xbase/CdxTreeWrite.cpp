@@ -1,5 +1,6 @@
 // Changes of one tree: insert with page split, remove with merge of small leaves,
-// release of emptied pages to the tag's free list and reuse from it.
+// release of emptied pages to the tag's free list and reuse from it, pages a held
+// run left behind kept for the next one.
 #include "platform/xbase/CdxTree.h"
 
 #include <algorithm>
@@ -48,8 +49,16 @@ Status Tree::WriteEncoded(uint32_t page, const std::shared_ptr<Node>& n, const u
 
 Status Tree::Allocate(const std::shared_ptr<Node>& node, uint32_t* page, bool pastEnd) {
   const bool held = file_->deferring();
-  // A free page taken by held writes is written after the header that unlinks it
-  // (DeferredOrder); a new root goes past the end, as that header names it.
+  // A kept or free page taken by held writes is written after the header (which
+  // unlinks a free one: DeferredOrder); a new root goes past the end, as that header
+  // names it.
+  if (held && !pastEnd && TakeKept(page)) {
+    newPages_.push_back(*page);
+    takenPages_.push_back(*page);
+    cache_.Put(*page, node);
+    changed_ = true;
+    return Status::Ok();
+  }
   if (free_ != kNone && !(held && pastEnd)) {
     uint32_t next = kNone;
     const auto known = std::find_if(releasedLinks_.begin(), releasedLinks_.end(),
@@ -127,10 +136,50 @@ Status Tree::ReleaseOrphans() {
   std::sort(orphans_.begin(), orphans_.end());
   orphans_.erase(std::unique(orphans_.begin(), orphans_.end()), orphans_.end());
   Status s;
+  bool released = false;
   for (const uint32_t page : orphans_) {
+    if (kept_.size() < kKeptPages && Keep(page)) continue;
     if (s.ok()) s = Release(page);
+    released = true;
   }
   orphans_.clear();
+  if (s.ok() && released) s = WriteHeader();
+  if (!s.ok()) Forget();
+  return s;
+}
+
+bool Tree::Keep(uint32_t page) {
+  KeptPage& k = kept_.emplace_back();
+  k.page = page;
+  if (file_->ReadAt(page, k.bytes.data(), kPageSize)) return true;
+  kept_.pop_back();
+  return false;
+}
+
+bool Tree::TakeKept(uint32_t* page) {
+  if (!keptChecked_) {
+    uint8_t buf[kPageSize];
+    std::erase_if(kept_, [&](const KeptPage& k) {
+      return !PageInFile(k.page) || !file_->ReadAt(k.page, buf, kPageSize) ||
+             std::memcmp(buf, k.bytes.data(), kPageSize) != 0;
+    });
+    keptChecked_ = true;
+  }
+  if (kept_.empty()) return false;
+  *page = kept_.back().page;
+  kept_.pop_back();
+  return true;
+}
+
+Status Tree::ReleaseKept() {
+  std::vector<uint32_t> pages;
+  for (uint32_t page; TakeKept(&page);) pages.push_back(page);
+  if (pages.empty()) return Status::Ok();
+  std::sort(pages.begin(), pages.end());
+  Status s;
+  for (const uint32_t page : pages) {
+    if (s.ok()) s = Release(page);
+  }
   if (s.ok()) s = WriteHeader();
   if (!s.ok()) Forget();
   return s;

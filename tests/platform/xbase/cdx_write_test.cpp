@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "platform/xbase/Cdx.h"
 #include "platform/xbase/CdxBuild.h"
@@ -57,6 +58,66 @@ void ExpectMatches(CdxIndex& ix, const std::vector<M>& models, Walk walk = Walk:
   ASSERT_TRUE(s.ok()) << s.message();
 }
 
+// The tag headers' offsets named by the directory of file, in the order of the tags.
+void ReadTagHeaders(File* file, uint64_t* gens, std::vector<uint32_t>* headers) {
+  bool moved = false;
+  xb::cdx::Tree dir(file, 0, 10, ' ', gens);
+  dir.SetBigEndianCounter();
+  ASSERT_TRUE(dir.Refresh(&moved).ok());
+  xb::cdx::Pos pos;
+  for (xb::Status s = dir.First(&pos); pos.valid(); s = dir.Step(&pos, true)) {
+    ASSERT_TRUE(s.ok()) << s.message();
+    headers->push_back(pos.leaf->recnos[pos.index]);
+  }
+  std::sort(headers->begin(), headers->end());
+}
+
+// The pages of the file that no tree (the directory's or a tag's) reaches and no free
+// list holds.
+std::set<uint32_t> UnusedPages(const std::string& path, const std::vector<TagDef>& defs) {
+  xb::Status st;
+  auto file = File::Open(path, File::Mode::kReadOnly, &st);
+  EXPECT_TRUE(file) << st.message();
+  if (!file) return {};
+  uint64_t gens = 0;
+  std::vector<uint32_t> headers;
+  ReadTagHeaders(file.get(), &gens, &headers);
+  std::set<uint32_t> unused;
+  for (uint64_t page = 0; page < file->Size(); page += xb::cdx::kPageSize) unused.insert(uint32_t(page));
+  EXPECT_EQ(headers.size(), defs.size());
+  headers.insert(headers.begin(), 0);
+  for (size_t t = 0; t < headers.size() && t <= defs.size(); ++t) {
+    const uint32_t h = headers[t];
+    unused.erase(h);
+    unused.erase(h + xb::cdx::kPageSize);
+    uint8_t head[16];
+    EXPECT_TRUE(file->ReadAt(h, head, sizeof head));
+    const uint8_t filler = t == 0 ? ' ' : xb::cdx::FillerFor(defs[t - 1].type);
+    xb::cdx::Tree tree(file.get(), h, xb::GetLE16(head + 12), filler, &gens);
+    bool moved = false;
+    EXPECT_TRUE(tree.Refresh(&moved).ok());
+    for (std::vector<uint32_t> pages{tree.root()}; !pages.empty();) {
+      const uint32_t page = pages.back();
+      pages.pop_back();
+      if (unused.erase(page) == 0) {
+        ADD_FAILURE() << "page " << page << " reached twice";
+        return unused;
+      }
+      std::shared_ptr<xb::cdx::Node> n;
+      const xb::Status ls = tree.Load(page, &n);
+      EXPECT_TRUE(ls.ok()) << "page " << page << ": " << ls.message();
+      if (n && !n->leaf()) pages.insert(pages.end(), n->children.begin(), n->children.end());
+    }
+    uint8_t link[4];
+    for (uint32_t free = xb::GetLE32(head + 4); free != xb::cdx::kNone && free != 0 && unused.count(free);) {
+      unused.erase(free);
+      EXPECT_TRUE(file->ReadAt(free, link, sizeof link));
+      free = xb::GetLE32(link);
+    }
+  }
+  return unused;
+}
+
 // Every leaf of the file holds exactly the bytes a full encoding of its entries gives,
 // however the page was last written.
 void ExpectLeavesAsEncoded(const std::string& path, const std::vector<TagDef>& defs) {
@@ -65,16 +126,9 @@ void ExpectLeavesAsEncoded(const std::string& path, const std::vector<TagDef>& d
   ASSERT_TRUE(file) << st.message();
   uint64_t gens = 0;
   bool moved = false;
-  xb::cdx::Tree dir(file.get(), 0, 10, ' ', &gens);
-  dir.SetBigEndianCounter();
-  ASSERT_TRUE(dir.Refresh(&moved).ok());
-  std::vector<uint32_t> headers;  // in the order of the tags
+  std::vector<uint32_t> headers;
+  ReadTagHeaders(file.get(), &gens, &headers);
   xb::cdx::Pos pos;
-  for (xb::Status s = dir.First(&pos); pos.valid(); s = dir.Step(&pos, true)) {
-    ASSERT_TRUE(s.ok()) << s.message();
-    headers.push_back(pos.leaf->recnos[pos.index]);
-  }
-  std::sort(headers.begin(), headers.end());
   ASSERT_EQ(headers.size(), defs.size());
   for (size_t t = 0; t < defs.size(); ++t) {
     const uint8_t filler = xb::cdx::FillerFor(defs[t].type);
@@ -170,6 +224,80 @@ TEST(CdxWrite, FreedPagesAreReused) {
   }
   EXPECT_LE(std::filesystem::file_size(path), size + 4 * 512);
   ASSERT_TRUE(ix->Check().ok());
+}
+
+// A handle's held change keeps the pages it left behind for its next one; they are
+// taken again only while they hold what was left there, and go to the free list when
+// the handle closes: no page is lost, alone, in turns or after a rewrite in place.
+TEST(CdxWrite, PagesLeftBehindAreKeptForTheNextChangeAndFreedAtClose) {
+  enum class Between { kNothing, kAnotherHandle, kRewriteInPlace };
+  const struct {
+    const char* name;
+    Between between;
+  } cases[] = {
+      {"alone", Between::kNothing},
+      {"in turns with another handle", Between::kAnotherHandle},
+      {"the file rewritten in place between", Between::kRewriteInPlace},
+  };
+  const std::vector<TagDef> defs{Def("ID", "ID", KeyType::kNumeric, 8)};
+  constexpr uint32_t kStart = 5000, kChanges = 120;
+  // Pages a handle may keep per tag, and handles that keep some at once.
+  constexpr size_t kKeptAtMost = 8, kHandles = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = xbtest::NewDir(), path = dir + "/t.cdx";
+    ASSERT_TRUE(CdxIndex::Create(path, defs).ok());
+    Model m;
+    const auto rebuild = [&](const std::string& into, uint32_t rows) {
+      std::vector<std::vector<xb::KeyEntry>> entries(1);
+      for (uint32_t r = 1; r <= rows; ++r) entries[0].push_back({xb::EncodeNumericKey(r), r});
+      auto ix = OpenRW(into);
+      ASSERT_TRUE(ix);
+      ASSERT_TRUE(ix->RebuildAll(entries).ok());
+    };
+    rebuild(path, kStart);
+    for (uint32_t r = 1; r <= kStart; ++r) m.insert({xb::EncodeNumericKey(r), r});
+    auto a = OpenRW(path), b = OpenRW(path);
+    ASSERT_TRUE(a && b);
+    uint32_t next = kStart + 1;
+    // One key at the end, as a single append stores it: under the lock, writes held back.
+    const auto append = [&](CdxIndex& ix) {
+      ASSERT_TRUE(ix.LockExclusive().ok());
+      ix.BeginBatch();
+      ASSERT_TRUE(ix.Insert(0, xb::EncodeNumericKey(next), next).ok());
+      ASSERT_TRUE(ix.FlushBatch().ok());
+      ix.UnlockExclusive();
+      m.insert({xb::EncodeNumericKey(next), next});
+      ++next;
+    };
+    append(*a);
+    EXPECT_FALSE(UnusedPages(path, defs).empty());
+    if (c.between == Between::kRewriteInPlace) {
+      // Another program's rebuild of more keys written over the file (the same inode),
+      // its counter moved on: the pages the handle kept are live in it.
+      const std::string built = dir + "/built.cdx";
+      ASSERT_TRUE(CdxIndex::Create(built, defs).ok());
+      rebuild(built, next + 199);
+      for (uint32_t r = next; r < next + 200; ++r) m.insert({xb::EncodeNumericKey(r), r});
+      next += 200;
+      std::string bytes = xbtest::ReadFile(built);
+      const std::string now = xbtest::ReadFile(path);
+      ASSERT_GE(bytes.size(), now.size());
+      bytes.replace(8, 4, now, 8, 4);
+      bytes[11] = char(bytes[11] + 1);
+      xbtest::WriteFile(path, bytes);
+      ASSERT_EQ(UnusedPages(path, defs), std::set<uint32_t>{});
+    }
+    for (uint32_t i = 0; i < kChanges; ++i) {
+      append(c.between == Between::kAnotherHandle && i % 2 ? *b : *a);
+      ASSERT_LE(UnusedPages(path, defs).size(), kKeptAtMost * kHandles) << "change " << i;
+    }
+    ExpectMatches(*a, std::vector<Model>{m});
+    ExpectMatches(*b, std::vector<Model>{m});
+    a.reset();
+    b.reset();
+    EXPECT_EQ(UnusedPages(path, defs), std::set<uint32_t>{});
+  }
 }
 
 TEST(CdxWrite, RebuildAllOfManyKeys) {
