@@ -81,10 +81,9 @@ void Activated(QWidget& window) {
 // Where a window manager minimizes a maximized window, its state reads "minimized" alone.
 constexpr char kStateBeforeMinimized[] = "ui_stateBeforeMinimized";
 
-// A window manager may frame a window with no event that says so (it keeps the inside
-// where it was asked for): the frame is looked for a while after the window is shown.
-constexpr int kFrameLookMs = 100;
-constexpr int kFrameLooks = 100;
+// How often, and how many times, a restored window is looked at (below).
+constexpr int kRestoreLookMs = 100;
+constexpr int kRestoreLooks = 100;
 
 // Restored from maximized or full screen: the normal place is kept inside with the frame
 // the window has, now and once more when the window system has moved it there (a manager
@@ -94,11 +93,11 @@ void KeepRestoredInside(QWidget& window) {
   KeepInsideAvailableArea(window);
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
   auto* timer = new QTimer(&window);
-  timer->setInterval(kFrameLookMs);
+  timer->setInterval(kRestoreLookMs);
   QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, before, looks = 0]() mutable {
     const bool moved = window.geometry() != before;
     if (moved) KeepInsideAvailableArea(window);
-    if (moved || ++looks >= kFrameLooks) timer->deleteLater();
+    if (moved || ++looks >= kRestoreLooks) timer->deleteLater();
   });
   timer->start();
 }
@@ -109,16 +108,6 @@ void StateChanged(QWidget& window, const QWindowStateChangeEvent& event) {
   const Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
   if ((event.oldState() & filling) && !(window.windowState() & (filling | Qt::WindowMinimized)))
     KeepRestoredInside(window);
-}
-
-void LookForFrame(QWidget& window) {
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;  // no frames
-  auto* timer = new QTimer(&window);
-  timer->setInterval(kFrameLookMs);
-  QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, looks = 0]() mutable {
-    if (!KeepFramedInsideAvailableArea(window) || ++looks >= kFrameLooks) timer->deleteLater();
-  });
-  timer->start();
 }
 
 bool IsTopLevelWindow(const QObject* receiver) {
@@ -156,7 +145,10 @@ void ActivateNextAfter(QWidget& gone) {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) { InstallSingleLineRule(*this); }
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  InstallSingleLineRule(*this);
+  FollowStatedFrames(*this);
+}
 
 Application::ErrorReporter Application::SetErrorReporter(ErrorReporter reporter) {
   return std::exchange(Reporter(), std::move(reporter));
@@ -183,7 +175,6 @@ bool Application::notify(QObject* receiver, QEvent* event) {
           ++ShownCount();
         }
         KeepInsideAvailableArea(*widget);
-        if (KeepFramedInsideAvailableArea(*widget)) LookForFrame(*widget);
       }
     }
     const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize ||
