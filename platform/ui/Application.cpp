@@ -81,25 +81,23 @@ void Activated(QWidget& window) {
 // Where a window manager minimizes a maximized window, its state reads "minimized" alone.
 constexpr char kStateBeforeMinimized[] = "ui_stateBeforeMinimized";
 
-// How often, and how many times, a restored window is looked at (below).
-constexpr int kRestoreLookMs = 100;
-constexpr int kRestoreLooks = 100;
-
 // Restored from maximized or full screen: the normal place is kept inside with the frame
-// the window has, now and once more when the window system has moved it there (a manager
-// may tell the state before it moves the window).
+// the window has, now and once more when the window system has given it a size of its
+// own (a manager may tell the state before it moves the window, and move it before it
+// resizes it): the size it had when filling the screen, till then.
+constexpr char kRestoredFrom[] = "ui_restoredFrom";
+
 void KeepRestoredInside(QWidget& window) {
-  const QRect before = window.geometry();
+  const QSize filling = window.size();
   KeepInsideAvailableArea(window);
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
-  auto* timer = new QTimer(&window);
-  timer->setInterval(kRestoreLookMs);
-  QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, before, looks = 0]() mutable {
-    const bool moved = window.geometry() != before;
-    if (moved) KeepInsideAvailableArea(window);
-    if (moved || ++looks >= kRestoreLooks) timer->deleteLater();
-  });
-  timer->start();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window.setProperty(kRestoredFrom, filling);
+}
+
+void KeepResizedRestoredInside(QWidget& window) {
+  const QVariant filling = window.property(kRestoredFrom);
+  if (!filling.isValid() || window.size() == filling.toSize()) return;
+  window.setProperty(kRestoredFrom, QVariant());
+  KeepInsideAvailableArea(window);
 }
 
 void StateChanged(QWidget& window, const QWindowStateChangeEvent& event) {
@@ -179,7 +177,11 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     }
     const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize ||
                         event->type() == QEvent::WindowActivate;
-    if (placed && alive && IsTopLevelWindow(receiver)) KeepFramedInsideAvailableArea(*static_cast<QWidget*>(receiver));
+    if (placed && alive && IsTopLevelWindow(receiver)) {
+      auto* window = static_cast<QWidget*>(receiver);
+      if (event->type() == QEvent::Resize) KeepResizedRestoredInside(*window);
+      KeepFramedInsideAvailableArea(*window);
+    }
     if (activeGoes && alive && QApplication::activeWindow() == nullptr)
       ActivateNextAfter(*static_cast<QWidget*>(receiver));
     return handled;
