@@ -81,26 +81,23 @@ void Activated(QWidget& window) {
 // Where a window manager minimizes a maximized window, its state reads "minimized" alone.
 constexpr char kStateBeforeMinimized[] = "ui_stateBeforeMinimized";
 
-// A window manager may frame a window with no event that says so (it keeps the inside
-// where it was asked for): the frame is looked for a while after the window is shown.
-constexpr int kFrameLookMs = 100;
-constexpr int kFrameLooks = 100;
-
 // Restored from maximized or full screen: the normal place is kept inside with the frame
-// the window has, now and once more when the window system has moved it there (a manager
-// may tell the state before it moves the window).
+// the window has, now and once more when the window system has given it a size of its
+// own (a manager may tell the state before it moves the window, and move it before it
+// resizes it): the size it had when filling the screen, till then.
+constexpr char kRestoredFrom[] = "ui_restoredFrom";
+
 void KeepRestoredInside(QWidget& window) {
-  const QRect before = window.geometry();
+  const QSize filling = window.size();
   KeepInsideAvailableArea(window);
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
-  auto* timer = new QTimer(&window);
-  timer->setInterval(kFrameLookMs);
-  QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, before, looks = 0]() mutable {
-    const bool moved = window.geometry() != before;
-    if (moved) KeepInsideAvailableArea(window);
-    if (moved || ++looks >= kFrameLooks) timer->deleteLater();
-  });
-  timer->start();
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) window.setProperty(kRestoredFrom, filling);
+}
+
+void KeepResizedRestoredInside(QWidget& window) {
+  const QVariant filling = window.property(kRestoredFrom);
+  if (!filling.isValid() || window.size() == filling.toSize()) return;
+  window.setProperty(kRestoredFrom, QVariant());
+  KeepInsideAvailableArea(window);
 }
 
 void StateChanged(QWidget& window, const QWindowStateChangeEvent& event) {
@@ -109,16 +106,6 @@ void StateChanged(QWidget& window, const QWindowStateChangeEvent& event) {
   const Qt::WindowStates filling = Qt::WindowMaximized | Qt::WindowFullScreen;
   if ((event.oldState() & filling) && !(window.windowState() & (filling | Qt::WindowMinimized)))
     KeepRestoredInside(window);
-}
-
-void LookForFrame(QWidget& window) {
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;  // no frames
-  auto* timer = new QTimer(&window);
-  timer->setInterval(kFrameLookMs);
-  QObject::connect(timer, &QTimer::timeout, &window, [timer, &window, looks = 0]() mutable {
-    if (!KeepFramedInsideAvailableArea(window) || ++looks >= kFrameLooks) timer->deleteLater();
-  });
-  timer->start();
 }
 
 bool IsTopLevelWindow(const QObject* receiver) {
@@ -156,7 +143,10 @@ void ActivateNextAfter(QWidget& gone) {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) { InstallSingleLineRule(*this); }
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  InstallSingleLineRule(*this);
+  FollowStatedFrames(*this);
+}
 
 Application::ErrorReporter Application::SetErrorReporter(ErrorReporter reporter) {
   return std::exchange(Reporter(), std::move(reporter));
@@ -183,12 +173,15 @@ bool Application::notify(QObject* receiver, QEvent* event) {
           ++ShownCount();
         }
         KeepInsideAvailableArea(*widget);
-        if (KeepFramedInsideAvailableArea(*widget)) LookForFrame(*widget);
       }
     }
     const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize ||
                         event->type() == QEvent::WindowActivate;
-    if (placed && alive && IsTopLevelWindow(receiver)) KeepFramedInsideAvailableArea(*static_cast<QWidget*>(receiver));
+    if (placed && alive && IsTopLevelWindow(receiver)) {
+      auto* window = static_cast<QWidget*>(receiver);
+      if (event->type() == QEvent::Resize) KeepResizedRestoredInside(*window);
+      KeepFramedInsideAvailableArea(*window);
+    }
     if (activeGoes && alive && QApplication::activeWindow() == nullptr)
       ActivateNextAfter(*static_cast<QWidget*>(receiver));
     return handled;

@@ -1,5 +1,6 @@
 #include "platform/ui/Placement.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QStyle>
 #include <QVariant>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "platform/ui/Screen.h"
+#include "platform/ui/XServer.h"
 
 namespace ui {
 namespace {
@@ -20,15 +22,64 @@ bool Placeable(const QWidget& window) {
   return (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) == 0;
 }
 
+#ifdef STOVREL_X11
+
+constexpr char kFrameExtents[] = "_NET_FRAME_EXTENTS";
+
+// Where the window manager states the frames it puts around windows (X frame extents):
+// the frame it states around `window`, no margins while it has stated none; nullopt
+// where frames are not stated.
+std::optional<QMargins> StatedFrame(const QWidget& window) {
+  xcb_connection_t* c = x11::Connection();
+  const xcb_window_t id = c != nullptr ? x11::WindowOf(window) : xcb_window_t{XCB_NONE};
+  if (id == XCB_NONE || !x11::ManagerSupports(c, id, kFrameExtents)) return std::nullopt;
+  const x11::Freed<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+      c, xcb_get_property(c, 0, id, x11::ExistingAtom(c, kFrameExtents), XCB_ATOM_CARDINAL, 0, 4), nullptr)};
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.reply) != 16) return QMargins();
+  const auto* e = static_cast<const uint32_t*>(xcb_get_property_value(reply.reply));  // left, right, top, bottom
+  return QMargins(static_cast<int>(e[0]), static_cast<int>(e[2]), static_cast<int>(e[1]), static_cast<int>(e[3]));
+}
+
+// Calls KeepFramedInsideAvailableArea for each window of the program whose frame
+// extents change, once the toolkit has taken the event in too.
+class FrameExtentsFollower : public QObject, public QAbstractNativeEventFilter {
+ public:
+  using QObject::QObject;
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || (static_cast<xcb_generic_event_t*>(message)->response_type & 0x7f) !=
+                                             XCB_PROPERTY_NOTIFY)
+      return false;
+    const auto* changed = static_cast<xcb_property_notify_event_t*>(message);
+    if (extents_ == XCB_ATOM_NONE) extents_ = x11::ExistingAtom(x11::Connection(), kFrameExtents);
+    QWidget* window = changed->atom == extents_ ? QWidget::find(changed->window) : nullptr;
+    if (window != nullptr && window->isWindow()) {
+      QMetaObject::invokeMethod(window, [window] { KeepFramedInsideAvailableArea(*window); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  xcb_atom_t extents_ = XCB_ATOM_NONE;
+};
+
+#else
+
+std::optional<QMargins> StatedFrame(const QWidget&) { return std::nullopt; }
+
+#endif
+
 // The window manager's frame around `window` as the window system has it now
 // (QWidget keeps what it had at the window's last move or resize); none while it is not
-// known. While the manager frames the window, the frame may for a moment be smaller
-// than the inside (at the screen's corner): not known yet either.
+// known. While the manager frames the window, the toolkit's own measure of the frame may
+// be wrong for a moment (the inside still at the frame's corner, a frame smaller than
+// the inside): where the manager states its frames, only the frame it states counts,
+// once the toolkit has it too (the toolkit moves the window by its own).
 std::optional<QMargins> KnownFrame(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
   if (handle == nullptr) return std::nullopt;
   const QMargins m = handle->frameMargins();
   if (m.isNull() || m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0) return std::nullopt;
+  if (const std::optional<QMargins> stated = StatedFrame(window); stated && *stated != m) return std::nullopt;
   return m;
 }
 
@@ -80,17 +131,21 @@ void KeepInsideAvailableArea(QWidget& window) {
   if (!KnownFrame(window)) window.setProperty(kFrameUnknown, window.geometry().topLeft());
 }
 
-bool KeepFramedInsideAvailableArea(QWidget& window) {
+void KeepFramedInsideAvailableArea(QWidget& window) {
   const QVariant put = window.property(kFrameUnknown);
-  if (!put.isValid()) return false;
-  if (!KnownFrame(window)) return true;
+  if (!put.isValid() || !KnownFrame(window)) return;
   window.setProperty(kFrameUnknown, QVariant());
-  if (!Placeable(window)) return false;
+  if (!Placeable(window)) return;
   // Right after framing, the window system may still report the inside where the frame
   // began (at the screen's corner): the place the frame was put counts.
   const QMargins frame = FrameOf(window);
   PlaceFitted(window, QRect(put.toPoint() + QPoint(frame.left(), frame.top()), window.size()), frame);
-  return false;
+}
+
+void FollowStatedFrames([[maybe_unused]] QCoreApplication& app) {
+#ifdef STOVREL_X11
+  app.installNativeEventFilter(new FrameExtentsFollower(&app));
+#endif
 }
 
 void PlaceOver(QWidget& window, const QWidget* owner) {

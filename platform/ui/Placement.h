@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 
+class QCoreApplication;
 class QWidget;
 
 namespace ui {
@@ -30,8 +31,12 @@ void KeepInsideAvailableArea(QWidget& window);
 // A window manager frames a window only after it is shown: once the frame of `window`,
 // kept inside without it, is known, keeps the window inside once more with it, its frame
 // where it was put (the window system may report the window elsewhere for a moment, and
-// a frame still smaller than the inside). True while that frame is still awaited.
-bool KeepFramedInsideAvailableArea(QWidget& window);
+// a frame still smaller than the inside).
+void KeepFramedInsideAvailableArea(QWidget& window);
+
+// Has each window of `app` kept inside by its frame (above) as soon as the window
+// manager states that frame, however late (where managers state frames: on X).
+void FollowStatedFrames(QCoreApplication& app);
 
 // Centres the top-level `window` over `owner` (the available area when none) and keeps
 // it inside the available area.

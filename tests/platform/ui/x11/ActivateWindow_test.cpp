@@ -13,22 +13,14 @@
 
 namespace {
 
-constexpr int kSettleMs = 30000;  // a bound for a stuck server, not a speed expected
+using x11test::kSettleMs;
+
+class ActivateWindowTest : public x11test::OwnServerTest {};
 
 // After another program took the keyboard, with its own events later than this
 // program's last, the window asked for still gets it.
-TEST(ActivateWindowTest, TakesTheKeyboardBackFromAnotherProgram) {
-  if (const char* tool = x11test::Missing({"Xvfb"})) GTEST_SKIP() << tool << " is not installed";
-  const x11test::Xvfb xvfb("800x600");
-  ASSERT_NE(xvfb.Name(), ":") << "Xvfb did not start";
-  qputenv("DISPLAY", xvfb.Name().c_str());
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");  // none on this display
-  int argc = 1;
-  char name[] = "x11_tests", *argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-
-  const x11test::Display display(xvfb.Name());
+TEST_F(ActivateWindowTest, TakesTheKeyboardBackFromAnotherProgram) {
+  const x11test::Display display(ServerName());
   ASSERT_TRUE(display.Open());
   xcb_connection_t* other = display.Connection();
   const xcb_screen_t& screen = display.Screen();

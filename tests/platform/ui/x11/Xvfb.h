@@ -1,6 +1,9 @@
 #pragma once
 // X servers, programs and X reads of the tests of this folder.
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
 #include <QStandardPaths>
 #include <QString>
 #include <algorithm>
@@ -61,6 +64,31 @@ class Xvfb {
   std::string name_;
 };
 
+constexpr int kSettleMs = 30000;  // a bound for a stuck server, not a speed expected
+
+// Tests on an 800x600 Xvfb of their own with the test's QApplication on it, and no
+// window manager; skipped where Xvfb is not installed.
+class OwnServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* tool = Missing({"Xvfb"})) GTEST_SKIP() << tool << " is not installed";
+    server_.emplace("800x600");
+    ASSERT_NE(server_->Name(), ":") << "Xvfb did not start";
+    qputenv("DISPLAY", server_->Name().c_str());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");  // none on this display
+    app_.emplace(argc_, argv_);
+  }
+  const std::string& ServerName() const { return server_->Name(); }
+
+ private:
+  std::optional<Xvfb> server_;
+  int argc_ = 1;
+  char name_[10] = "x11_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::optional<QApplication> app_;
+};
+
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
   bool operator==(const Rect&) const = default;
@@ -101,6 +129,14 @@ class Display {
     }
     std::free(reply);
     return values;
+  }
+
+  // Sets a 32-bit list property of `w` (the root window where XCB_NONE).
+  void SetCardinals(const char* property, xcb_atom_t type, const std::vector<uint32_t>& values,
+                    xcb_window_t w = XCB_NONE) const {
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w != XCB_NONE ? w : screen_->root, Atom(property), type, 32,
+                        static_cast<uint32_t>(values.size()), values.data());
+    xcb_flush(c_);
   }
 
   // The managed windows of process `pid`.
@@ -160,7 +196,6 @@ class Display {
     return r;
   }
 
- private:
   xcb_atom_t Atom(const char* name) const {
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
@@ -169,6 +204,7 @@ class Display {
     return atom;
   }
 
+ private:
   xcb_connection_t* c_;
   const xcb_screen_t* screen_ = nullptr;
 };
