@@ -123,8 +123,9 @@ class Tree {
     takenPages_.clear();
   }
   // After the held writes reached the file: the header names a new root, then the pages
-  // they left behind are kept, up to kKeptPages; the others go to the free list (each
-  // page, then the header). Forgotten without a write when the run was dropped.
+  // they left behind are kept, up to kKeptPages, from the tree's second run on; the
+  // others go to the free list (each page, then the header). Forgotten without a write
+  // when the run was dropped.
   Status ReleaseOrphans();
   void ForgetOrphans() { orphans_.clear(); }
   // The pages kept go to the free list (each page, then the header); a page that no
@@ -240,6 +241,7 @@ class Tree {
   };
   std::vector<KeptPage> kept_;
   bool keptChecked_ = true;  // false from a drop of the cache until TakeKept checks them
+  bool flushedBefore_ = false;  // ReleaseOrphans ran before
   // The pages Release put on the free list and the links it wrote into them, while the
   // cache stands (nobody else wrote since): Allocate takes them without a read.
   static constexpr size_t kKnownLinks = 64;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace xb::cdx {
 
@@ -124,6 +125,9 @@ Status Tree::MoveForChange(std::vector<PathStep>& path, size_t level, uint32_t* 
 }
 
 Status Tree::ReleaseOrphans() {
+  // A handle's first run keeps nothing: it may be its only one (a save opens the
+  // table, writes and closes it), and kept pages cost a lock at the close.
+  const bool keep = std::exchange(flushedBefore_, true);
   // A new root first: the old one may be among the pages left behind.
   if (root_ != diskRoot_) {
     if (Status s = WriteHeader(); !s.ok()) {
@@ -138,7 +142,7 @@ Status Tree::ReleaseOrphans() {
   Status s;
   bool released = false;
   for (const uint32_t page : orphans_) {
-    if (kept_.size() < kKeptPages && Keep(page)) continue;
+    if (keep && kept_.size() < kKeptPages && Keep(page)) continue;
     if (s.ok()) s = Release(page);
     released = true;
   }

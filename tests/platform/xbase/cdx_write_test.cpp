@@ -226,9 +226,10 @@ TEST(CdxWrite, FreedPagesAreReused) {
   ASSERT_TRUE(ix->Check().ok());
 }
 
-// A handle's held change keeps the pages it left behind for its next one; they are
-// taken again only while they hold what was left there, and go to the free list when
-// the handle closes: no page is lost, alone, in turns or after a rewrite in place.
+// From its second held change on, a handle keeps the pages a change left behind for
+// its next one; they are taken again only while they hold what was left there, and go
+// to the free list when the handle closes: no page is lost, alone, in turns or after a
+// rewrite in place.
 TEST(CdxWrite, PagesLeftBehindAreKeptForTheNextChangeAndFreedAtClose) {
   enum class Between { kNothing, kAnotherHandle, kRewriteInPlace };
   const struct {
@@ -270,6 +271,8 @@ TEST(CdxWrite, PagesLeftBehindAreKeptForTheNextChangeAndFreedAtClose) {
       m.insert({xb::EncodeNumericKey(next), next});
       ++next;
     };
+    append(*a);
+    EXPECT_EQ(UnusedPages(path, defs), std::set<uint32_t>{}) << "a handle's first run keeps nothing";
     append(*a);
     EXPECT_FALSE(UnusedPages(path, defs).empty());
     if (c.between == Between::kRewriteInPlace) {
