@@ -232,16 +232,6 @@ class Tree {
   std::vector<uint32_t> newPages_;    // taken while the file holds writes back
   std::vector<uint32_t> takenPages_;  // of those, the ones taken from the free list
   std::vector<uint32_t> orphans_;     // pages on disk the held run replaced
-  // Orphans of earlier runs, neither in the tree nor on the free list (a kill leaves
-  // them unused).
-  static constexpr size_t kKeptPages = 8;
-  struct KeptPage {
-    uint32_t page;
-    std::array<uint8_t, kPageSize> bytes;  // as on disk when it was kept
-  };
-  std::vector<KeptPage> kept_;
-  bool keptChecked_ = true;  // false from a drop of the cache until TakeKept checks them
-  bool flushedBefore_ = false;  // ReleaseOrphans ran before
   // The pages Release put on the free list and the links it wrote into them, while the
   // cache stands (nobody else wrote since): Allocate takes them without a read.
   static constexpr size_t kKnownLinks = 64;
@@ -256,6 +246,16 @@ class Tree {
   std::vector<PathStep> path_;           // Insert's descent, its room kept
   std::vector<uint8_t> separatorRun_;    // FixSeparators' parents for one write, its room kept
   PageCache cache_;
+  // Orphans of earlier runs, neither in the tree nor on the free list (a kill leaves
+  // them unused).
+  static constexpr size_t kKeptPages = 8;
+  struct KeptPage {
+    uint32_t page;
+    std::array<uint8_t, kPageSize> bytes;  // as on disk when it was kept
+  };
+  std::vector<KeptPage> kept_;
+  bool keptChecked_ = true;  // false from a drop of the cache until TakeKept checks them
+  bool flushedBefore_ = false;  // ReleaseOrphans ran before
 };
 
 // Bulk build: appends the pages of a tree holding these sorted entries to out, whose
