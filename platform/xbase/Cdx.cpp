@@ -561,8 +561,8 @@ void Index::ReleaseKept() {
   MarkBeforeWrite();
   for (size_t t = 0; t < trees_.size(); ++t) {
     if (!kept(trees_[t]) || !Begin(t, true).ok()) continue;
+    // The counter moves before the first write (MarkBeforeWrite), and only then.
     trees_[t]->ReleaseKept();
-    fileChanged_ = true;
     End();
   }
   Release();

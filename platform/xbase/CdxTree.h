@@ -194,6 +194,8 @@ class Tree {
   // is released after the flush. Nothing for a page this run took.
   Status MoveForChange(std::vector<PathStep>& path, size_t level, uint32_t* page, const std::shared_ptr<Node>& node);
   Status Release(uint32_t page);
+  // Releases each of pages, then writes the header; forgets the cache when that fails.
+  Status ReleaseAll(const std::vector<uint32_t>& pages);
   // Keeps an orphan with its bytes on disk; false when they cannot be read.
   bool Keep(uint32_t page);
   // A kept page for a held run. After a drop of the cache (another writer may have

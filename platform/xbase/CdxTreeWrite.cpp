@@ -139,15 +139,19 @@ Status Tree::ReleaseOrphans() {
   if (orphans_.empty()) return Status::Ok();
   std::sort(orphans_.begin(), orphans_.end());
   orphans_.erase(std::unique(orphans_.begin(), orphans_.end()), orphans_.end());
-  Status s;
-  bool released = false;
-  for (const uint32_t page : orphans_) {
-    if (keep && kept_.size() < kKeptPages && Keep(page)) continue;
-    if (s.ok()) s = Release(page);
-    released = true;
-  }
+  std::erase_if(orphans_, [&](uint32_t page) { return keep && kept_.size() < kKeptPages && Keep(page); });
+  const Status s = ReleaseAll(orphans_);
   orphans_.clear();
-  if (s.ok() && released) s = WriteHeader();
+  return s;
+}
+
+Status Tree::ReleaseAll(const std::vector<uint32_t>& pages) {
+  if (pages.empty()) return Status::Ok();
+  Status s;
+  for (const uint32_t page : pages) {
+    if (s.ok()) s = Release(page);
+  }
+  if (s.ok()) s = WriteHeader();
   if (!s.ok()) Forget();
   return s;
 }
@@ -178,15 +182,8 @@ bool Tree::TakeKept(uint32_t* page) {
 Status Tree::ReleaseKept() {
   std::vector<uint32_t> pages;
   for (uint32_t page; TakeKept(&page);) pages.push_back(page);
-  if (pages.empty()) return Status::Ok();
   std::sort(pages.begin(), pages.end());
-  Status s;
-  for (const uint32_t page : pages) {
-    if (s.ok()) s = Release(page);
-  }
-  if (s.ok()) s = WriteHeader();
-  if (!s.ok()) Forget();
-  return s;
+  return ReleaseAll(pages);
 }
 
 Status Tree::Release(uint32_t page) {

@@ -1,4 +1,4 @@
-// The frame the program takes for a window's on a real X server whose window manager
+// The frame the program takes for a window on a real X server whose window manager
 // states its frames, the manager played by the test on an Xvfb of its own.
 
 #include <gtest/gtest.h>
