@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/runtime/Convert.h"
+#include "platform/runtime/DecimalDigits.h"
 #include "platform/runtime/WrittenNumber.h"
 
 namespace {
@@ -13,8 +13,9 @@ constexpr double kCurrencyLimit = 9.2e14;
 
 // The value of a plain number (an optional "-", digits, at most one `point` followed by
 // digits) short enough to need neither rounding nor the range check: at most 14 digits
-// before `point` and 4 after it. nullopt for any other text.
-std::optional<rt::Currency> ShortPlainNumber(const QString& text, QChar point) {
+// before `point` and 4 after it. nullopt for any other text. `eitherWay`: the point
+// stands where it could group ("1,500").
+std::optional<rt::Currency> ShortPlainNumber(const QString& text, QChar point, bool& eitherWay) {
   const qsizetype n = text.size();
   qsizetype i = n > 0 && text[0] == u'-' ? 1 : 0;
   const bool negative = i == 1;
@@ -39,6 +40,7 @@ std::optional<rt::Currency> ShortPlainNumber(const QString& text, QChar point) {
     }
   }
   if (wholeDigits == 0 || decimals == 0) return std::nullopt;
+  eitherWay = decimals == 3 && wholeDigits <= 3 && text[negative ? 1 : 0] != u'0';
   for (int d = std::max(decimals, 0); d < 4; ++d) fraction *= 10;
   const int64_t raw = whole * 10000 + fraction;
   return rt::Currency::FromRaw(negative ? -raw : raw);
@@ -46,35 +48,36 @@ std::optional<rt::Currency> ShortPlainNumber(const QString& text, QChar point) {
 
 }  // namespace
 
-std::optional<rt::Currency> ReadCsvNumber(const QString& text, const rt::LocaleInfo& loc) {
+CsvNumberReading ReadCsvNumberMarked(const QString& text, const rt::LocaleInfo& loc) {
   const QChar point = loc.decimalSeparator.size() == 1 ? loc.decimalSeparator[0] : QChar(u'.');
-  if (const std::optional<rt::Currency> value = ShortPlainNumber(text, point)) return value;
-  std::optional<QString> number;
-  const rt::WrittenNumber written = rt::ReadWrittenNumber(text, loc, rt::LoneMark::DotPointOnly);
-  if (written.kind == rt::WrittenNumber::Kind::Number) {
-    number = written.CText();
-  } else if (written.kind == rt::WrittenNumber::Kind::NoNumber) {
-    number = rt::StrictNumericCText(text, loc);  // an exponent, parentheses, a sign after
+  const bool dotOrComma = point == u'.' || point == u',';
+  bool eitherWay = false;
+  if (const std::optional<rt::Currency> value = ShortPlainNumber(text, point, eitherWay)) {
+    return {value, false, eitherWay && dotOrComma};
   }
-  if (!number) return std::nullopt;
-  const double approx = number->toDouble();
+  const rt::WrittenNumber written = rt::ReadWrittenNumber(text, loc, rt::LoneMark::DotPointOnly);
+  CsvNumberReading reading{std::nullopt, written.otherPoint, written.eitherWay};
+  if (written.kind != rt::WrittenNumber::Kind::Number) return reading;
+  const QString number = written.CText();
+  const double approx = number.toDouble();
   if (!std::isfinite(approx) || std::fabs(approx) >= kCurrencyLimit) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    return rt::Currency::FromRaw(approx < 0 ? -kMax : kMax);
+    reading.value = rt::Currency::FromRaw(written.negative ? -kMax : kMax);
+  } else {
+    reading.value = rt::Currency::FromCText(number);
   }
-  return rt::Currency::FromCText(*number);
+  return reading;
+}
+
+std::optional<rt::Currency> ReadCsvNumber(const QString& text, const rt::LocaleInfo& loc) {
+  return ReadCsvNumberMarked(text, loc).value;
+}
+
+QString CsvNumberExample(const rt::LocaleInfo& loc) {
+  const QString point = loc.decimalSeparator.isEmpty() ? QStringLiteral(".") : loc.decimalSeparator;
+  return QStringLiteral("1") + loc.groupSeparator + QStringLiteral("234") + point + QStringLiteral("5");
 }
 
 QString WriteCsvNumber(rt::Currency value, const rt::LocaleInfo& loc) {
-  // The general text of 19 significant digits: every currency value has no more than
-  // that, so it is the number itself, without the trailing zeros of its fraction.
-  const int64_t raw = value.Raw();
-  const uint64_t magnitude = raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
-  QString text = raw < 0 ? QStringLiteral("-") : QString();
-  text += QString::number(magnitude / 10000);
-  uint64_t fraction = magnitude % 10000;
-  if (fraction == 0) return text;
-  int digits = 4;
-  for (; fraction % 10 == 0; fraction /= 10) --digits;
-  return text + loc.decimalSeparator + QStringLiteral("%1").arg(fraction, digits, 10, QLatin1Char('0'));
+  return rt::DecimalDigits::FromScaled(value.Raw(), 4).FixedText(loc.decimalSeparator);
 }

@@ -1,6 +1,7 @@
 #include "exchange/clsImportData.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
@@ -27,6 +28,11 @@ constexpr int32_t kMaxFailingRows = 50;
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kCrLf2 = QStringLiteral("\r\n\r\n");
+
+// The other of "." and "," than the settings' decimal separator.
+QString OtherPoint(const rt::LocaleInfo& loc) {
+  return loc.decimalSeparator == QLatin1String(".") ? QStringLiteral(",") : QStringLiteral(".");
+}
 
 // The definition whose keyword equals `heading` exactly, first in collection order.
 const clsImportColDef* DefinitionOf(const QString& heading, const rt::Collection& coll) {
@@ -127,6 +133,10 @@ clsImportData::RowRules clsImportData::Rules(const rt::Collection& ImportColColl
                                              const QStringList& arDataCols) const {
   RowRules rules;
   rules.locale = rt::LocaleInfo::Current();
+  rules.numberExample = CsvNumberExample(rules.locale);
+  rules.otherSettings = rules.locale;
+  rules.otherSettings.decimalSeparator = OtherPoint(rules.locale);
+  rules.otherSettings.groupSeparator = rules.locale.decimalSeparator;
   rules.defs.assign(static_cast<size_t>(std::max<qsizetype>(arDataCols.size(), 1)), nullptr);
   for (qsizetype i = 1; i < arDataCols.size(); ++i) {
     const clsImportColDef* def = DefinitionOf(arDataCols[i], ImportColColl);
@@ -137,7 +147,8 @@ clsImportData::RowRules clsImportData::Rules(const rt::Collection& ImportColColl
   return rules;
 }
 
-bool clsImportData::CheckRow(const CsvRow& row, const RowRules& rules, QString& sErrorBuf) const {
+bool clsImportData::CheckRow(const CsvRow& row, const RowRules& rules, QString& sErrorBuf,
+                             OtherPointCells* otherPoint) const {
   const int n = static_cast<int>(rules.defs.size()) - 1;
   const auto labelOf = [&] { return FmtRowNum(row.Line()); };
   if (row.Count() > n) {
@@ -198,10 +209,24 @@ bool clsImportData::CheckRow(const CsvRow& row, const RowRules& rules, QString& 
         break;
       case 1:
       case 2: {
-        const std::optional<rt::Currency> number = ReadCsvNumber(value.toString(), rules.locale);
+        const CsvNumberReading reading = ReadCsvNumberMarked(value.toString(), rules.locale);
+        const std::optional<rt::Currency>& number = reading.value;
+        if (otherPoint != nullptr && reading.otherPoint && otherPoint->count++ < 2) {
+          otherPoint->examples.append(labelOf() + QStringLiteral(", ") + def->sKeyword + QStringLiteral(" [") +
+                                      value.toString() + QLatin1Char(']'));
+        }
+        if (otherPoint != nullptr && reading.eitherWay && number &&
+            otherPoint->eitherWay.size() < kMaxFailingRows) {
+          const std::optional<rt::Currency> other = ReadCsvNumber(value.toString(), rules.otherSettings);
+          otherPoint->eitherWay.append(about() + QStringLiteral(" is ") + number->ToString() +
+                                       QStringLiteral(" as your settings write numbers (") + rules.numberExample +
+                                       QStringLiteral(") but ") + (other ? other->ToString() : QString()) +
+                                       QStringLiteral(" as this file's other numbers are written.") + kCrLf);
+        }
         if (!number) {
           ok = false;
-          sErrorBuf += about() + QStringLiteral(" must be numeric.") + kCrLf;
+          sErrorBuf += about() + QStringLiteral(" must be numeric, written as your settings write numbers (") +
+                       rules.numberExample + QStringLiteral(").") + kCrLf;
         } else if (def->bValueRange && (*number < def->curLowRange || *number > def->curHighRange)) {
           ok = false;
           sErrorBuf += about() + QStringLiteral(" must be between ") + def->curLowRange.ToString() +
@@ -267,9 +292,11 @@ bool clsImportData::ValidateRows(const QString& sFilename, const rt::Collection&
     const RowRules rules = Rules(ImportColColl, arDataCols);
     int32_t failed = 0;
     nNumRows = file->LinesAfterHeading();
+    const qsizetype rowMessages = sErrorBuf.size();
+    OtherPointCells otherPoint;
     EventPump pump;
     for (const CsvRow& row : file->Rows()) {
-      if (!CheckRow(row, rules, sErrorBuf)) ++failed;
+      if (!CheckRow(row, rules, sErrorBuf, &otherPoint)) ++failed;
       if (failed > kMaxFailingRows) {
         sErrorBuf += QStringLiteral("MORE THAN 50 ERRORS ENCOUNTERED. ABORTING...") + kCrLf2;
         nNumRows = row.Line() - 1;
@@ -281,6 +308,26 @@ bool clsImportData::ValidateRows(const QString& sFilename, const rt::Collection&
         nNumRows = row.Line() - 1;
         break;
       }
+    }
+    // Numbers with the other decimal mark: named once, before the rows' messages or
+    // in the preview; with them, a number that reads either way ("1.500") is refused.
+    note_.clear();
+    if (otherPoint.count > 0 && !cancelled_) {
+      const QString theirs = rules.otherSettings.decimalSeparator;
+      const QString examples = otherPoint.examples.join(QStringLiteral("; "));
+      const QString notice = QStringLiteral("The numbers of this file look written with \"") + theirs +
+                             QStringLiteral("\" before the decimals (") + examples +
+                             QStringLiteral("), while your settings put \"") + rules.locale.decimalSeparator +
+                             QStringLiteral("\" there (") + rules.numberExample + QStringLiteral(")");
+      if (failed == 0 && otherPoint.eitherWay.isEmpty()) {
+        note_ = notice + QStringLiteral(": please check them below.");
+        return true;
+      }
+      sErrorBuf.insert(rowMessages, notice + QStringLiteral(". Save the file with your settings' decimal mark, or "
+                                                            "switch to settings that use \"") +
+                                        theirs + QStringLiteral("\", and import it again.") + kCrLf2);
+      sErrorBuf += otherPoint.eitherWay.join(QString());
+      return false;
     }
     return failed == 0 && !cancelled_;
   } catch (...) {
@@ -296,6 +343,7 @@ bool clsImportData::PreviewData(const QString& sFilename, const rt::Collection& 
   frmImportPreview dlg;
   const CsvFile* file = Load(sFilename);
   dlg.Init(file != nullptr ? *file : CsvFile(), ImportColColl, arDataCols, nNumRows);
+  if (!note_.isEmpty()) dlg.Label1->setText(dlg.Label1->text() + QStringLiteral("\n\n") + note_);
   ui::RunModal(dlg, ui::FindByTag(QStringLiteral("MAINFORM")));
   bContinue = dlg.bContinue;
   return true;

@@ -31,6 +31,10 @@ class clsImportData {
                     QString& sErrorBuf);
   // True when no data row failed and the user did not cancel. Stops after the 51st
   // failing row. `nNumRows`: the lines after the heading that were read, blank included.
+  // A file with numbers whose decimal mark is the other of "." and "," than the user's
+  // is named once with two of those cells: in the preview, or, where a row failed or
+  // a number of the file reads either way ("1.500", each refused), before the rows'
+  // messages.
   bool ValidateRows(const QString& sFilename, const rt::Collection& ImportColColl,
                     const QStringList& arDataCols, QString& sErrorBuf, int32_t& nNumRows);
   // Checks one line (trimmed) as row `nRow`; True when every check passed. Each
@@ -63,14 +67,26 @@ class clsImportData {
     std::vector<const clsImportColDef*> defs;  // index = heading position; 0 unused
     std::vector<std::pair<int, int>> products;  // positions whose numbers multiply (sTimesKeyword)
     rt::LocaleInfo locale;
+    QString numberExample;       // a number as the user's settings write it
+    rt::LocaleInfo otherSettings;  // "." and "," the other way round
+  };
+  // Number cells whose decimal point is the other of "." and "," than the user's: how
+  // many, and the first two ("Row 3, UNITS [0,250]"); and the messages of the cells
+  // that read either way.
+  struct OtherPointCells {
+    int count = 0;
+    QStringList examples;
+    QStringList eitherWay;
   };
   RowRules Rules(const rt::Collection& ImportColColl, const QStringList& arDataCols) const;
-  bool CheckRow(const CsvRow& row, const RowRules& rules, QString& sErrorBuf) const;
+  bool CheckRow(const CsvRow& row, const RowRules& rules, QString& sErrorBuf,
+                OtherPointCells* otherPoint = nullptr) const;
   // The file named, read now unless the last read was of it; nullptr when unreadable.
   const CsvFile* Load(const QString& sFilename);
 
   CsvFile file_;
   QString readName_;
+  QString note_;  // for the preview: the file's numbers look written under other settings
   bool read_ = false;
   bool cancelled_ = false;
 };

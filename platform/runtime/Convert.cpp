@@ -182,7 +182,7 @@ std::optional<QString> StrictNumericCText(const QString& text, const LocaleInfo&
     if (first) {
       qsizetype before = 0;
       while (isDigit(at - 1 - before)) ++before;
-      if (before < 1 || before > 3) return std::nullopt;
+      if (before < 1 || before > 3 || text[at - before] == u'0') return std::nullopt;
       first = false;
     }
     qsizetype after = 0;

@@ -25,8 +25,9 @@ std::optional<QString> NumericCText(const QString& text);
 std::optional<QString> NumericCText(const QString& text, const LocaleInfo& loc);
 
 // NumericCText, with thousands separators accepted only where they group digits: one
-// to three digits before the first, exactly three after each ("1,500" and "12,345,678"
-// in en_US, not "1,5", "15,00" or "1234,567"; "1.5" is no number in de_DE).
+// to three digits, the first no zero, before the first, exactly three after each
+// ("1,500" and "12,345,678" in en_US, not "1,5", "15,00", "0,250" or "1234,567"; "1.5"
+// is no number in de_DE).
 std::optional<QString> StrictNumericCText(const QString& text, const LocaleInfo& loc);
 
 // The number a stored text holds (settings, report definitions, keys): read as IsNumeric

@@ -160,8 +160,8 @@ double DecimalDigits::ToDouble() const {
 QString DecimalDigits::GeneralText(const QString& decimalPoint, int significant) const {
   const DecimalDigits r = Rounded(significant - intDigits, Rounding::HalfEven);
   if (r.IsZero()) return QStringLiteral("0");
-  QString out = r.negative ? QStringLiteral("-") : QString();
   if (r.intDigits > significant || r.intDigits < -4) {
+    QString out = r.negative ? QStringLiteral("-") : QString();
     out += QChar(r.digits[0]);
     if (r.digits.size() > 1) out += decimalPoint + QString::fromLatin1(r.digits.substr(1));
     const int exp = r.intDigits - 1;
@@ -169,10 +169,15 @@ QString DecimalDigits::GeneralText(const QString& decimalPoint, int significant)
     out += QStringLiteral("%1").arg(std::abs(exp), 2, 10, QChar(u'0'));
     return out;
   }
-  const std::string ip = r.IntegerPart();
-  out += ip.empty() ? QStringLiteral("0") : QString::fromLatin1(ip);
-  const int frac = static_cast<int>(r.digits.size()) - r.intDigits;
-  if (frac > 0) out += decimalPoint + QString::fromLatin1(r.FractionPart(frac));
+  return r.FixedText(decimalPoint);
+}
+
+QString DecimalDigits::FixedText(const QString& decimalPoint) const {
+  const std::string whole = IntegerPart();
+  QString out = negative && !IsZero() ? QStringLiteral("-") : QString();
+  out += whole.empty() ? QStringLiteral("0") : QString::fromLatin1(whole);
+  const int fraction = static_cast<int>(digits.size()) - intDigits;
+  if (fraction > 0) out += decimalPoint + QString::fromLatin1(FractionPart(fraction));
   return out;
 }
 

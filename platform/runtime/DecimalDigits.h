@@ -41,6 +41,9 @@ struct DecimalDigits {
   // double): no grouping, `decimalPoint` between the parts, "E+n" / "E-n" exponents
   // below 1E-5 and from 10^significant.
   QString GeneralText(const QString& decimalPoint, int significant = 15) const;
+  // Every digit, without exponent or grouping: "-0.000012", "1500", `decimalPoint`
+  // between the parts.
+  QString FixedText(const QString& decimalPoint) const;
 };
 
 }  // namespace rt

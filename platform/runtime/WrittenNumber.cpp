@@ -105,11 +105,30 @@ WrittenNumber ReadWrittenNumber(const QString& text, const LocaleInfo& loc, Lone
     return r;
   }
 
-  // Digit runs and the single marks between them.
+  // A file's exponent ("1.5E-05"): after a mantissa without grouping.
+  int exponent = 0;
+  bool hasExponent = false;
+  if (lone == LoneMark::DotPointOnly) {
+    const qsizetype e = std::max(s.lastIndexOf(u'e'), s.lastIndexOf(u'E'));
+    if (e > 0) {
+      QStringView power = s.mid(e + 1);
+      const bool minus = !power.isEmpty() && power.front() == u'-';
+      if (!power.isEmpty() && (minus || power.front() == u'+')) power = power.mid(1);
+      const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+      if (power.isEmpty() || power.size() > 3 || !std::all_of(power.begin(), power.end(), digit)) return r;
+      exponent = power.toInt() * (minus ? -1 : 1);
+      hasExponent = true;
+      s = s.first(e);
+    }
+  }
+
+  // Digit runs and the single marks between them; a grouping mark also by its kind
+  // (every space one kind, both apostrophes one).
   enum class Mark { Point, Dot, Comma, Group };
   QString digits;
   std::vector<qsizetype> runs{0};
   std::vector<Mark> marks;
+  std::vector<QChar> kinds;
   for (qsizetype i = 0; i < s.size();) {
     const QChar ch = s[i];
     if (ch >= u'0' && ch <= u'9') {
@@ -120,6 +139,7 @@ WrittenNumber ReadWrittenNumber(const QString& text, const LocaleInfo& loc, Lone
     }
     qsizetype size = 1;
     Mark mark = Mark::Group;
+    QChar family = ch.isSpace() ? QChar(u' ') : ch == QChar(0x2019) ? QChar(u'\'') : ch;
     if (ownPoint && s.mid(i).startsWith(decimal)) {
       mark = Mark::Point;
       size = decimal.size();
@@ -129,20 +149,28 @@ WrittenNumber ReadWrittenNumber(const QString& text, const LocaleInfo& loc, Lone
       mark = Mark::Comma;
     } else if (!group.isEmpty() && s.mid(i).startsWith(group)) {
       size = group.size();
+      if (!IsGroupingOnly(ch)) family = QChar(0xFFFF);  // the locale's own mark
     } else if (!IsGroupingOnly(ch)) {
       return r;
     }
     if (!marks.empty() && runs.back() == 0) return r;  // two marks together
     marks.push_back(mark);
+    kinds.push_back(family);
     runs.push_back(0);
     i += size;
   }
   if (digits.isEmpty()) return r;
 
+  // The decimal point: the locale's own (U+066B); else, with both "." and ",", the last
+  // mark, used once; else a single "." or "," that is the locale's separator, or that
+  // does not group digits where it stands (then the other mark than the locale's, as
+  // `lone` allows). A single one that would group next to grouping of another kind is
+  // either mixed grouping or a point the locale does not use: refused.
   const size_t count = marks.size();
   const auto kind = [&](Mark m) { return static_cast<size_t>(std::count(marks.begin(), marks.end(), m)); };
   const auto first = [&](Mark m) { return static_cast<size_t>(std::find(marks.begin(), marks.end(), m) - marks.begin()); };
   const size_t dots = kind(Mark::Dot), commas = kind(Mark::Comma);
+  const bool dotOrComma = decimal == QLatin1String(".") || decimal == QLatin1String(",");
   size_t point = count;  // count: none
   if (kind(Mark::Point) > 1) return r;
   if (kind(Mark::Point) == 1) {
@@ -150,20 +178,40 @@ WrittenNumber ReadWrittenNumber(const QString& text, const LocaleInfo& loc, Lone
   } else if (dots > 0 && commas > 0) {
     if (marks.back() == Mark::Group || kind(marks.back()) != 1) return r;
     point = count - 1;
+    r.otherPoint = dotOrComma && decimal != QString(kinds.back());
   } else if (dots + commas == 1) {
     const size_t k = first(dots == 1 ? Mark::Dot : Mark::Comma);
     const QString ch = dots == 1 ? QStringLiteral(".") : QStringLiteral(",");
     const bool groups = runs[k + 1] == 3 && GroupedBefore(runs, digits, k + 1);
-    if (decimal == ch || !groups) {
-      if (decimal != ch && lone == LoneMark::DotPointOnly && ch != QLatin1String(".")) return r;
+    r.eitherWay = groups && count == 1 && dotOrComma;
+    if (decimal == ch) {
+      point = k;
+    } else if (groups) {
+      if (count > 1) return r;  // "1'234.567", "12 345,555"
+    } else {
+      r.otherPoint = dotOrComma;
+      if (lone == LoneMark::DotPointOnly && ch != QLatin1String(".")) return r;
       point = k;
     }
   }
   if (point < count && point + 1 != count) return r;  // a mark after the decimal point
   if (!GroupedBefore(runs, digits, std::min(point, count))) return r;
+  // One kind of grouping mark, and none before an exponent.
+  const size_t grouping = std::min(point, count);
+  if (hasExponent && grouping > 0) return r;
+  const auto groupingEnd = kinds.begin() + static_cast<std::ptrdiff_t>(grouping);
+  if (std::any_of(kinds.begin(), groupingEnd, [&](QChar c) { return c != kinds.front(); })) return r;
 
   for (size_t k = 0; k <= std::min(point, count); ++k) r.integerDigits += runs[k];
   r.digits = digits;
+  if (exponent > 0) {
+    const qsizetype fraction = r.digits.size() - r.integerDigits;
+    if (exponent > fraction) r.digits += QString(exponent - fraction, u'0');
+  } else if (-exponent > r.integerDigits) {
+    r.digits.prepend(QString(-exponent - r.integerDigits, u'0'));
+    r.integerDigits = -exponent;
+  }
+  r.integerDigits += exponent;
   r.kind = WrittenNumber::Kind::Number;
   return r;
 }

@@ -28,6 +28,12 @@ struct WrittenNumber {
   bool negative = false;
   QString digits;               // ASCII digits, those before the decimal point first
   qsizetype integerDigits = 0;  // how many of `digits` stand before the decimal point
+  // The decimal point is (or, refused, would be) "." where the locale's is "," or the
+  // reverse: a text written under other settings ("0,250" where "." is the point).
+  bool otherPoint = false;
+  // The one mark is "." or "," where it could group ("1.500", "12,345"): read as the
+  // locale says, but the other settings read it the other way.
+  bool eitherWay = false;
 
   // The number in C form ("-1234.5"); empty unless Kind::Number.
   QString CText() const;
@@ -38,9 +44,12 @@ struct WrittenNumber {
 // last mark, used once; a mark used more than once groups; one of them used once is the
 // locale's decimal separator, or grouping where it groups digits there (so "1.500" is
 // 1500 where "," is the decimal separator), or else as `lone` says. Grouping marks (the
-// locale's, "." and ",", any space, ' U+2019 U+066C) stand only between groups: one to
-// three digits, then threes ("1,234,567"), or one or two, then twos, then three
-// ("12,34,567"); the first digit no zero. No exponent, no percent sign.
+// locale's, "." and ",", any space, ' U+2019 U+066C) are of one kind in a number
+// ("1'234.567,5" and "12 345,555" where "." is the point are none) and stand only
+// between groups: one to three digits, then threes ("1,234,567"), or one or two, then
+// twos, then three ("12,34,567"); the first digit no zero. A file's text (DotPointOnly)
+// may end in an exponent of up to three digits after a mantissa without grouping
+// ("1.5E-05"). No percent sign, no parentheses.
 WrittenNumber ReadWrittenNumber(const QString& text, const LocaleInfo& loc, LoneMark lone);
 
 }  // namespace rt

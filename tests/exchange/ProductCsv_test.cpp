@@ -183,6 +183,15 @@ TEST(CsvNumber, ReadAsTheUsersSettingsSay) {
       {"en_US", "15%", std::nullopt},
       {"de_DE", "15 %", std::nullopt},
       {"en_US", "1,234.5,6", std::nullopt},
+      // No second reading of what the reader refuses: a leading "0" group, grouping
+      // marks of two kinds, parentheses.
+      {"en_US", "0,250", std::nullopt},
+      {"en_US", "-0,100", std::nullopt},
+      {"hi_IN", "0,010", std::nullopt},
+      {"de_DE", "1'234'567.891", std::nullopt},
+      {"de_CH", "12 345,555", std::nullopt},
+      {"en_US", "(12)", std::nullopt},
+      {"en_US", "1.5E-3", 15},
   };
   for (const auto& c : cases) {
     testenv::ScopedLocale locale(QString::fromLatin1(c.locale));

@@ -77,6 +77,16 @@ TEST_F(TranImportTest, AnEmptyAmountTakesTheProductsStandardAmount) {
   }
 }
 
+// A Receive dated 14 March 2026, the date as the user's settings show it.
+clsTran ReceiveOn14March() {
+  clsTran t;
+  t.udTranType = store::Code(TranType::kReceive);
+  t.sDate = QLocale().toString(QDate(2026, 3, 14), rt::ShortDatePattern());
+  t.nCatID = 0;
+  t.nAcctID = -1;
+  return t;
+}
+
 // Files a spreadsheet wrote in each locale, with the cells' texts as shown (grouping,
 // padded decimals) and without, import the figures the cells hold; the date as the
 // locale shows it.
@@ -89,11 +99,7 @@ TEST_F(TranImportTest, SpreadsheetFilesOfEachLocaleImportTheirFigures) {
                            "sv_SE-shown", "sv_SE-raw", "ar_EG-shown", "hi_IN-shown"}) {
     SCOPED_TRACE(file);
     const testenv::ScopedLocale settings{QString::fromLatin1(file).left(5)};
-    clsTran t;
-    t.udTranType = store::Code(TranType::kReceive);
-    t.sDate = QLocale().toString(QDate(2026, 3, 14), rt::ShortDatePattern());
-    t.nCatID = 0;
-    t.nAcctID = -1;
+    const clsTran t = ReceiveOn14March();
     clsImportTransactions imp;
     imp.Init(exchangetest::SpreadsheetCsv(QString::fromLatin1(file) + QStringLiteral("-tran.csv")), t);
     ASSERT_TRUE(imp.ValidateData()) << imp.m_ErrorBuf.toStdString();
@@ -107,6 +113,56 @@ TEST_F(TranImportTest, SpreadsheetFilesOfEachLocaleImportTheirFigures) {
       EXPECT_EQ(gDB().CBDateFormat(all[n - 4 + i].sDate), QStringLiteral("20260314"));
     }
   }
+}
+
+// Cells with grouping marks of two kinds, or with the other decimal mark, are refused
+// with the number message, and read as written under their own settings; a file whose
+// numbers look written with the other decimal mark is named once, with two of them, and
+// its numbers that read either way ("1.500") are refused too.
+TEST_F(TranImportTest, NumbersOfOtherSettingsAreRefusedNotMisread) {
+  for (const char* part : {"P1", "P2", "P3"}) Priced(QString::fromLatin1(part));
+  const char* const named = "The numbers of this file look written with";
+  const struct {
+    const char* file;
+    const char* locale;
+    std::vector<const char*> lines;  // none: the file passes
+  } cases[] = {
+      {"de_CH-apostrophes", "de_DE", {"Row 2: The value [1'234'567.891] entered for column UNITS must be numeric, "
+                                      "written as your settings write numbers (1.234,5).",
+                                      "Row 3: The value [12'345.555] entered for column UNITS must be numeric"}},
+      {"de_CH-apostrophes", "de_CH", {}},
+      {"fr_FR-spaces", "fr_FR", {}},
+      {"fr_FR-spaces", "de_DE", {}},
+      {"fr_FR-spaces", "en_US", {"Row 2: The value [12 345,555] entered for column UNITS must be numeric",
+                                 "Row 3: The value [1 234 567,891] entered for column UNITS must be numeric",
+                                 "Row 4: The value [1 234,5678] entered for column UNITS must be numeric"}},
+      {"fr_FR-spaces", "de_CH", {"[12 345,555]", "[1 234 567,891]", "[1 234,5678]"}},
+      {"fr_FR-spaces", "hi_IN", {"[12 345,555]", "[1 234 567,891]", "[1 234,5678]"}},
+      {"de_DE-comma-decimals", "en_US",
+       {"The numbers of this file look written with \",\" before the decimals (Row 2, UNITS [0,250]; Row 2, "
+        "AMOUNTPERUNIT [0,125]), while your settings put \".\" there (1,234.5). Save the file",
+        "Row 2: The value [0,250] entered for column UNITS must be numeric",
+        "Row 3: The value [0,010] entered for column AMOUNTPERUNIT must be numeric",
+        "Row 4: The value [-0,100] entered for column AMOUNTPERUNIT must be numeric",
+        "Row 4: The value [1.500] entered for column UNITS is 1.5 as your settings write numbers (1,234.5) but "
+        "1500 as this file's other numbers are written."}},
+      {"de_DE-comma-decimals", "hi_IN", {"[0,500]", "[1.500] entered for column UNITS is 1.5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " under " + c.locale);
+    const testenv::ScopedLocale settings{QString::fromLatin1(c.locale)};
+    const clsTran t = ReceiveOn14March();
+    clsImportTransactions imp;
+    imp.Init(exchangetest::SpreadsheetCsv(QString::fromLatin1(c.file) + QStringLiteral("-tran.csv")), t);
+    EXPECT_EQ(imp.ValidateData(), c.lines.empty()) << imp.m_ErrorBuf.toStdString();
+    for (const char* line : c.lines) {
+      EXPECT_TRUE(imp.m_ErrorBuf.contains(QString::fromUtf8(line))) << line << "\n" << imp.m_ErrorBuf.toStdString();
+    }
+    // "1 234,5678" too has a comma for its decimal point; "12'345.555" is ambiguous.
+    const bool otherMark = !c.lines.empty() && !QByteArray(c.file).contains("apostrophes");
+    EXPECT_EQ(imp.m_ErrorBuf.count(QString::fromLatin1(named)), otherMark ? 1 : 0);
+  }
+  EXPECT_TRUE(Transactions().empty());
 }
 
 TEST_F(TranImportTest, UnitsAndAmountsAreCheckedAtTheirBounds) {

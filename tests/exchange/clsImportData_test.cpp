@@ -154,14 +154,14 @@ TEST_F(ImportDataTest, RowChecksAtTheirBoundaries) {
        "Row 9: The value [2000000000.01] entered for column NUM must be between 0.1 and 2000000000.\r\n"},
       {"a,1e30", "Row 9: The value [1e30] entered for column NUM must be between 0.1 and 2000000000.\r\n"},
       {"a,-1", "Row 9: The value [-1] entered for column NUM must be between 0.1 and 2000000000.\r\n"},
-      {"a,\"1,5\"", "Row 9: The value [1,5] entered for column NUM must be numeric.\r\n"},
-      {"a,12abc", "Row 9: The value [12abc] entered for column NUM must be numeric.\r\n"},
+      {"a,\"1,5\"", "Row 9: The value [1,5] entered for column NUM must be numeric, written as your settings write numbers (1,234.5).\r\n"},
+      {"a,12abc", "Row 9: The value [12abc] entered for column NUM must be numeric, written as your settings write numbers (1,234.5).\r\n"},
       {"a,1,y", "Row 9: The value [y] entered for column FLAG must be either 'Y' or 'N'.\r\n"},
       {"a,1,Y,3/15/26", "Row 9: The value [3/15/26] entered for column DAY must be a valid date.\r\n"},
       {"a,1,Y,3/15/0026", "Row 9: The value [3/15/0026] entered for column DAY must be a valid date.\r\n"},
       {",x,maybe",
        "Row 9: A value must be entered for column TEXT.\r\n"
-       "Row 9: The value [x] entered for column NUM must be numeric.\r\n"
+       "Row 9: The value [x] entered for column NUM must be numeric, written as your settings write numbers (1,234.5).\r\n"
        "Row 9: The value [maybe] entered for column FLAG must be either 'Y' or 'N'.\r\n"},
       {"a,1,Y,3/15/2026,x,",
        "Row 9: Missing data. Number of entries on this row do NOT equal the number of columns on the "
@@ -194,7 +194,7 @@ TEST_F(ImportDataTest, NumbersReadAsTheUsersSettingsSay) {
   // A plain number with "." reads as the export writes it.
   EXPECT_TRUE(data.ValidateARow(3, QStringLiteral("A,1.5"), coll, headings, out)) << out.toStdString();
   EXPECT_FALSE(data.ValidateARow(3, QStringLiteral("A,1.2.3"), coll, headings, out));
-  EXPECT_EQ(out, QStringLiteral("Row 3: The value [1.2.3] entered for column UNITS must be numeric.\r\n"));
+  EXPECT_EQ(out, QStringLiteral("Row 3: The value [1.2.3] entered for column UNITS must be numeric, written as your settings write numbers (1.234,5).\r\n"));
   out.clear();
   EXPECT_FALSE(data.ValidateARow(4, QStringLiteral("A,\"0,09\""), coll, headings, out));
   EXPECT_EQ(out,
@@ -210,9 +210,25 @@ TEST_F(ImportDataTest, NumbersReadAsTheUsersSettingsSay) {
       {"de_DE", "A,1.500,\"1.234,50\"", ""},
       {"fr_FR", "A,1\u202f500,\"1\u00a0234,50\"", ""},
       {"de_CH", "A,1'500,1\u2019234.50", ""},
-      {"fr_FR", "A,15%", "Row 5: The value [15%] entered for column UNITS must be numeric.\r\n"},
-      {"de_DE", "A,\"1,5 %\"", "Row 5: The value [1,5 %] entered for column UNITS must be numeric.\r\n"},
-      {"de_DE", "A,1.500.5", "Row 5: The value [1.500.5] entered for column UNITS must be numeric.\r\n"},
+      {"fr_FR", "A,15%", "Row 5: The value [15%] entered for column UNITS must be numeric, written as your settings write numbers (1\u202f234,5).\r\n"},
+      {"de_DE", "A,\"1,5 %\"", "Row 5: The value [1,5 %] entered for column UNITS must be numeric, written as your settings write numbers (1.234,5).\r\n"},
+      {"de_DE", "A,1.500.5", "Row 5: The value [1.500.5] entered for column UNITS must be numeric, written as your settings write numbers (1.234,5).\r\n"},
+      // One kind of grouping mark; no leading zero group.
+      {"de_DE", "A,1'234'567.891,12'345.555",
+       "Row 5: The value [1'234'567.891] entered for column UNITS must be numeric, written as your settings write "
+       "numbers (1.234,5).\r\nRow 5: The value [12'345.555] entered for column AMOUNTPERUNIT must be numeric, "
+       "written as your settings write numbers (1.234,5).\r\n"},
+      {"en_US", "A,\"12 345,555\",\"1 234 567,891\"",
+       "Row 5: The value [12 345,555] entered for column UNITS must be numeric, written as your settings write "
+       "numbers (1,234.5).\r\nRow 5: The value [1 234 567,891] entered for column AMOUNTPERUNIT must be numeric, "
+       "written as your settings write numbers (1,234.5).\r\n"},
+      {"de_CH", "A,\"12 345,555\"", "Row 5: The value [12 345,555] entered for column UNITS must be numeric, "
+       "written as your settings write numbers (1\u2019234.5).\r\n"},
+      {"hi_IN", "A,\"12 345,555\"", "Row 5: The value [12 345,555] entered for column UNITS must be numeric, "
+       "written as your settings write numbers (1,234.5).\r\n"},
+      {"de_DE", "A,\"12 345,555\",\"1 234,5678\"", ""},
+      {"en_US", "A,\"0,250\"", "Row 5: The value [0,250] entered for column UNITS must be numeric, written as "
+       "your settings write numbers (1,234.5).\r\n"},
   };
   for (const auto& c : cases) {
     testenv::ScopedLocale settings(QString::fromLatin1(c.locale));

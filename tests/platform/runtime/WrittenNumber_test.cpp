@@ -59,7 +59,22 @@ TEST(WrittenNumberTest, ReadAsWrittenInTheLocale) {
       {"en_US", "5.", "5", "5"},
       {"en_US", "1.2.3", nullptr, nullptr},
       {"en_US", "15%", nullptr, nullptr},
-      {"en_US", "1e3", nullptr, nullptr},
+      {"en_US", "1e3", nullptr, "1000"},  // a program's exponent in a file
+      {"en_US", "1.5E-05", nullptr, "0.000015"},
+      {"de_DE", "1,5E3", nullptr, "1500"},
+      {"en_US", "1,500e3", nullptr, nullptr},
+      // One kind of grouping mark: a "." or "," that would group beside grouping of
+      // another kind is no number; a leading zero groups nothing.
+      {"de_DE", "1'234'567.891", nullptr, nullptr},
+      {"de_DE", "12'345.555", nullptr, nullptr},
+      {"de_DE", "12 345,555", "12345.555", "12345.555"},
+      {"en_US", "12 345,555", nullptr, nullptr},
+      {"de_CH", "1 234 567,891", nullptr, nullptr},
+      {"hi_IN", "12 345,555", nullptr, nullptr},
+      {"fr_FR", "1 234.567", nullptr, nullptr},
+      {"de_DE", "1.234'567,5", nullptr, nullptr},
+      {"en_US", "0,250", "0.250", nullptr},
+      {"en_US", "-0,100", "-0.100", nullptr},
       {"en_US", "1,,500", nullptr, nullptr},
       // Lakh grouping: one or two digits, then twos, then three.
       {"hi_IN", "1,00,000.5", "100000.5", "100000.5"},
