@@ -59,24 +59,9 @@ QVariant TypedValue(const clsRptColDef& def, const QVariant& raw, GridCellWriter
   return raw.toString();
 }
 
-// Decimals shown by a column format such as "\$##,##0.00;\$\-##,##0.00": the digit
-// places after the first decimal point that is not a literal. A column without a
-// format shows what it holds: the database's most, 4.
-int FormatDecimals(const QString& fmt) {
-  if (fmt.isEmpty()) return 4;
-  int decimals = 0;
-  bool after = false;
-  for (qsizetype i = 0; i < fmt.size() && fmt[i] != u';'; ++i) {
-    if (fmt[i] == u'\\') {
-      ++i;
-    } else if (fmt[i] == u'.') {
-      after = true;
-    } else if (after && (fmt[i] == u'0' || fmt[i] == u'#')) {
-      ++decimals;
-    }
-  }
-  return decimals;
-}
+// Decimals shown by a column format (rt::FormatDecimals). A column without a format
+// shows what it holds: the database's most, 4.
+int FormatDecimals(const QString& fmt) { return fmt.isEmpty() ? 4 : rt::FormatDecimals(fmt); }
 
 // The number a cell shows, times 10^decimals: its value rounded as its format rounds
 // it (half away from zero on the decimal value). Text cells (written by hand) show none.

@@ -401,11 +401,11 @@ class clsSystem {
   // then offers to open it. The dialog proposes the folder of the run's last export
   // (ui::ProposedFolder). A target that may not be written (a read-only file, a
   // folder that takes no new files) gives the warning of WriteRefusal and nothing is
-  // deleted. A field
-  // is a bare number only for a plain decimal text (sign, digits, at most one decimal
-  // separator of the locale, no leading zero, at most 15 significant digits), written
-  // with "."; any other text is quoted with its quotes doubled, "true"/"false" in any
-  // case read "Yes"/"No". Columns with a format or a column list give their shown text.
+  // deleted. A number cell is written as its value as shown (rounded to its column
+  // format's decimals), without grouping or currency symbol, with the user's decimal
+  // separator, in quotes where that is a comma; a text cell, and a cell of a column
+  // that shows list texts, as the text shown, quoted with its quotes doubled,
+  // "true"/"false" in any case read "Yes"/"No".
   // Written to a temporary file renamed over the target: a failure keeps the old file.
   void SaveGrid(ctl::GridControl& grid, int32_t nStartRow, int32_t nStartCol, int32_t nEndRow,
                 int32_t nEndCol);

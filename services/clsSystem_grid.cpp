@@ -11,6 +11,8 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/Collection.h"
 #include "platform/runtime/Convert.h"
+#include "platform/runtime/DecimalDigits.h"
+#include "platform/runtime/Format.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/LocaleInfo.h"
 #include "platform/runtime/Strings.h"
@@ -26,129 +28,41 @@
 
 namespace {
 
-constexpr int kMaxSignificantDigits = 15;
-
-bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-// The number a plain decimal text (an optional sign, digits and at most one `point`)
-// stands for, written with "." and without a "+" sign or trailing fraction zeros
-// ("-1234.50" gives "-1234.5"); nullopt for any other text, and for texts that a
-// spreadsheet would change by reading them as a number: a leading zero before another
-// digit ("00042") and more than 15 significant digits.
-std::optional<QString> PlainNumber(QStringView text, QChar point) {
-  const qsizetype n = text.size();
-  qsizetype i = 0;
-  bool negative = false;
-  if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
-    negative = text[i] == QLatin1Char('-');
-    ++i;
-  }
-  auto digitsFrom = [&](qsizetype from) {
-    qsizetype end = from;
-    while (end < n && IsDigit(text[end])) ++end;
-    return end;
-  };
-  const qsizetype wholeStart = i;
-  const qsizetype wholeEnd = digitsFrom(wholeStart);
-  qsizetype fractionStart = wholeEnd;
-  qsizetype fractionEnd = wholeEnd;
-  if (wholeEnd < n && text[wholeEnd] == point) {
-    fractionStart = wholeEnd + 1;
-    fractionEnd = digitsFrom(fractionStart);
-  }
-  if (fractionEnd != n) return std::nullopt;
-  const QStringView whole = text.sliced(wholeStart, wholeEnd - wholeStart);
-  if (whole.isEmpty() && fractionEnd == fractionStart) return std::nullopt;
-  if (whole.size() > 1 && whole[0] == QLatin1Char('0')) return std::nullopt;
-  while (fractionEnd > fractionStart && text[fractionEnd - 1] == QLatin1Char('0')) --fractionEnd;
-  const QStringView fraction = text.sliced(fractionStart, fractionEnd - fractionStart);
-
-  qsizetype zeros = 0;  // leading zeros of the digits, fraction included
-  while (zeros < whole.size() && whole[zeros] == QLatin1Char('0')) ++zeros;
-  if (zeros == whole.size()) {
-    qsizetype f = 0;
-    while (f < fraction.size() && fraction[f] == QLatin1Char('0')) ++f;
-    zeros += f;
-  }
-  const qsizetype significant = whole.size() + fraction.size() - zeros;
-  if (significant > kMaxSignificantDigits) return std::nullopt;
-
-  QString out;
-  out.reserve(whole.size() + fraction.size() + 3);
-  if (negative && significant > 0) out += QLatin1Char('-');
-  if (whole.isEmpty()) {
-    out += QLatin1Char('0');
-  } else {
-    out += whole;
-  }
-  if (!fraction.isEmpty()) {
-    out += QLatin1Char('.');
-    out += fraction;
-  }
-  return out;
-}
-
-// Number rules of the export, with the user's separators and currency symbol read once.
-struct CsvNumberRules {
+// The CSV fields of a grid's cells, in the user's notation.
+struct CsvFieldRules {
   rt::LocaleInfo locale = rt::LocaleInfo::Current();
 
-  // False as soon as the text holds a character no number written in the locale has.
-  bool MayBeNumber(const QString& text) const {
-    for (const QChar c : text) {
-      if (IsDigit(c) || QStringView(u" +-,.()").contains(c)) continue;
-      if (!locale.decimalSeparator.contains(c) && !locale.groupSeparator.contains(c) &&
-          !locale.currencySymbol.contains(c) && !locale.negativeSign.contains(c)) {
-        return false;
-      }
-    }
-    return true;
+  // A number cell: its value as shown (rounded to the decimals of its column's format),
+  // without grouping or currency symbol, with the user's decimal separator; in double
+  // quotes where that is a comma, as the product export writes numbers. A cell of a
+  // column that shows list texts, and a text cell, is the text shown, always quoted:
+  // a name "1,250" or "(12)" stays a text.
+  QString Field(const ctl::GridControl& grid, int row, int col) const {
+    if (grid.ColHasComboList(col)) return TextField(grid.Cell(ctl::flexcpTextDisplay, row, col).toString());
+    const QVariant cell = grid.CellValue(row, col);  // checks the indexes
+    const int type = cell.typeId();
+    if (type != QMetaType::LongLong && type != QMetaType::Double) return TextField(cell.toString());
+    const QString format = grid.ColFormat(col);
+    rt::DecimalDigits value = type == QMetaType::LongLong ? rt::DecimalDigits::FromScaled(cell.toLongLong(), 0)
+                                                          : rt::DecimalDigits::FromDouble(cell.toDouble());
+    if (!format.isEmpty()) value = value.Rounded(rt::FormatDecimals(format), rt::Rounding::HalfAwayFromZero);
+    const QString number = value.FixedText(locale.decimalSeparator);
+    return number.contains(u',') ? QLatin1Char('"') + number + QLatin1Char('"') : number;
   }
 
-  // The bare number a cell's text is written as: the text without its commas (kept
-  // where the comma is the decimal separator) read as a number in the user's locale,
-  // grouping and currency symbol cleaned off, written with "."; nullopt when the text
-  // is to be written as a text. Plain texts, the most common, take the short ways; the
-  // full reading at the end gives the same for them.
-  std::optional<QString> Number(const QString& text) const {
-    const QChar point = locale.decimalSeparator.size() == 1 ? locale.decimalSeparator[0] : QChar();
-    if (!point.isNull()) {
-      if (std::optional<QString> plain = PlainNumber(text, point)) return plain;
-    }
-    if (!MayBeNumber(text)) return std::nullopt;
-    QString probe = text;
-    if (point != QLatin1Char(',') && probe.contains(QLatin1Char(','))) {
-      probe.remove(QLatin1Char(','));
-      if (!point.isNull()) {
-        if (std::optional<QString> plain = PlainNumber(probe, point)) return plain;
-      }
-    }
-    const std::optional<QString> number = rt::StrictNumericCText(probe, locale);
-    if (!number) return std::nullopt;
-    return PlainNumber(*number, QLatin1Char('.'));
-  }
-
-  // The CSV field of one cell's text.
-  QString Field(QString text) const {
+  // A text in double quotes, its quotes doubled; "TRUE" and "FALSE" in any case (check
+  // boxes) as "Yes" and "No".
+  static QString TextField(QString text) {
     const QString upper = text.toUpper();
     if (upper == QLatin1String("TRUE")) {
       text = QStringLiteral("Yes");
     } else if (upper == QLatin1String("FALSE")) {
       text = QStringLiteral("No");
-    } else if (std::optional<QString> number = Number(text)) {
-      return *number;
     }
     text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + text + QLatin1Char('"');
   }
 };
-
-// A cell's text as exported: the shown text where the column maps or formats it.
-QString ExportText(const ctl::GridControl& grid, int row, int col) {
-  if (!grid.ColFormat(col).isEmpty() || grid.ColHasComboList(col)) {
-    return grid.Cell(ctl::flexcpTextDisplay, row, col).toString();
-  }
-  return grid.TextMatrix(row, col);
-}
 
 [[noreturn]] void RaiseFileError(int32_t number, const QString& detail) {
   rt::Raise(number, rt::App::ProductName(), rt::ErrorDescription(number) + QStringLiteral(": ") + detail);
@@ -184,7 +98,7 @@ void clsSystem::SaveGrid(ctl::GridControl& grid, int32_t nStartRow, int32_t nSta
     if (!file.open(QIODevice::WriteOnly)) RaiseWriteError(file);
     // UTF-8 with a byte-order mark, so that spreadsheet programs read it as UTF-8.
     if (file.write("\xEF\xBB\xBF") != 3) RaiseWriteError(file);
-    const CsvNumberRules rules;
+    const CsvFieldRules rules;
     ProgressSteps progress(rt::App::ProductName(),
                            QStringLiteral("Saving ") + sFile + QStringLiteral(". Please wait..."));
     const int64_t total = int64_t{nEndRow} - nStartRow + 1;
@@ -196,7 +110,7 @@ void clsSystem::SaveGrid(ctl::GridControl& grid, int32_t nStartRow, int32_t nSta
       }
       fields.clear();
       for (int32_t c = nStartCol; c <= nEndCol && c < grid.Cols(); ++c) {
-        fields.append(rules.Field(ExportText(grid, r, c)));
+        fields.append(rules.Field(grid, r, c));
       }
       const QByteArray line = fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
       if (file.write(line) != line.size()) RaiseWriteError(file);

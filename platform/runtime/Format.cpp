@@ -411,6 +411,21 @@ std::optional<QDateTime> DateOf(const QVariant& value) {
 
 }  // namespace
 
+int FormatDecimals(const QString& pattern) {
+  int decimals = 0;
+  bool after = false;
+  for (qsizetype i = 0; i < pattern.size() && pattern[i] != u';'; ++i) {
+    if (pattern[i] == u'\\') {
+      ++i;
+    } else if (pattern[i] == u'.') {
+      after = true;
+    } else if (after && (pattern[i] == u'0' || pattern[i] == u'#')) {
+      ++decimals;
+    }
+  }
+  return decimals;
+}
+
 QString Format(const QVariant& value, const QString& pattern) {
   if (!value.isValid() || value.isNull()) return {};
   const Named named = NamedFormat(pattern);

@@ -25,4 +25,8 @@ namespace rt {
 
 QString Format(const QVariant& value, const QString& pattern = {});
 
+// The decimals a number pattern such as "\$##,##0.00;\$\-##,##0.00" shows: the digit
+// places after its first decimal point that is not a literal; 0 without one.
+int FormatDecimals(const QString& pattern);
+
 }  // namespace rt

@@ -10,6 +10,10 @@
 #include "platform/ui/testing/FakeFileDialogs.h"
 #include "platform/ui/testing/TestPrompts.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/runtime/DecimalDigits.h"
+#include "platform/runtime/LocaleInfo.h"
+#include "platform/runtime/WrittenNumber.h"
+#include "services/CsvFile.h"
 #include "services/clsSystem.h"
 #include "tests/services/ProgressTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -93,6 +97,8 @@ struct FieldCase {
   const char* field;
 };
 
+// A text cell is written as the text, whatever it looks like; a canonical whole number
+// written as text is held as a number cell.
 TEST_F(SaveGridTest, EachCellTextGivesItsField) {
   const FieldCase cases[] = {
       {"Widget", "\"Widget\""},
@@ -103,44 +109,16 @@ TEST_F(SaveGridTest, EachCellTextGivesItsField) {
       {"FALSE", "\"No\""},
       {"true ", "\"true \""},
       {"Trueish", "\"Trueish\""},
-      {"1234.50", "1234.5"},
-      {"-0.50", "-0.5"},
-      {"+7", "7"},
       {"0", "0"},
-      {"-0", "0"},
-      {"12.", "12"},
-      {".5", "0.5"},
-      {"0.000123", "0.000123"},
-      {"123456789012345", "123456789012345"},
-      // Commas, the currency symbol and blanks around are cleaned off: one column of
-      // amounts gives numbers only, below 1,000 and above.
-      {"999.99", "999.99"},
-      {"1,000.00", "1000"},
-      {"1,234.50", "1234.5"},
-      {"$1,234.50", "1234.5"},
-      {"-$7.25", "-7.25"},
-      {"12,34", "1234"},
-      {"$12", "12"},
-      {" 5 ", "5"},
-      {"1,234,567,890,123,45", "123456789012345"},
-      {"5-", "-5"},  // negative forms the locale reads
-      {"(1,234.50)", "-1234.5"},
-      // Texts that a spreadsheet would change, or that hold more than a number, stay
-      // texts exactly as shown.
+      {"-3", "-3"},
+      {"12345678901234", "12345678901234"},
+      {"1234.50", "\"1234.50\""},
+      {"1,250", "\"1,250\""},
+      {"1,5", "\"1,5\""},
+      {"(12)", "\"(12)\""},
+      {"$1,234.50", "\"$1,234.50\""},
       {"00042", "\"00042\""},
-      {"0042.5", "\"0042.5\""},
-      {"$0042", "\"$0042\""},
-      {"1234567890123456", "\"1234567890123456\""},
-      {"1,234,567,890,123,456", "\"1,234,567,890,123,456\""},
-      {"0.1234567890123456", "\"0.1234567890123456\""},
-      {"1e5", "\"1e5\""},
-      {"&H10", "\"&H10\""},
-      {"1.2.3", "\"1.2.3\""},
       {"12/09/2026", "\"12/09/2026\""},
-      {"-", "\"-\""},
-      {".", "\".\""},
-      {",", "\",\""},
-      {"$", "\"$\""},
       {"Gr\xC3\xB6\xC3\x9F" "e", "\"Gr\xC3\xB6\xC3\x9F" "e\""},
   };
   QStringList texts;
@@ -166,7 +144,7 @@ TEST_F(SaveGridTest, WritesTheWholeGridByteForByte) {
             "\"Sel\",\"Part No\",\"Name\",\"Units\"\r\n"
             "\"*\",\"00042\",\"Bolt, \"\"large\"\"\",12\r\n"
             "\"\",\"\",\"\",\"\"\r\n"
-            "\"\",\"A-1\",\"Nut\",-3.25\r\n");
+            "\"\",\"A-1\",\"Nut\",\"-3.25\"\r\n");
 }
 
 TEST_F(SaveGridTest, FormattedAndListColumnsGiveTheTextShown) {
@@ -184,16 +162,56 @@ TEST_F(SaveGridTest, FormattedAndListColumnsGiveTheTextShown) {
   EXPECT_EQ(Export(g), kBom + "\"Cost\",\"Qty\",\"Colour\",\"Code\",\"Bin\"\r\n1234.5,3,\"Blue\",7,\"A|B; #3\"\r\n");
 }
 
-TEST_F(SaveGridTest, UnderAGermanLocaleNumbersAreWrittenWithAPoint) {
-  testenv::ScopedLocale german(QStringLiteral("de_DE"));
-  ctl::GridControl g;
-  Fill(g, {{"A", "B", "C", "D", "E", "F", "G", "H"},
-           {"", "1.234", "1.234,50", "12,5", "-3", "1234.5", "10.12.2026", "0042"}});
-  g.setTextMatrix(1, 0, 1234.5);  // shown "1234,5"
-  ASSERT_EQ(g.TextMatrix(1, 0), QStringLiteral("1234,5"));
-  EXPECT_EQ(Export(g), kBom +
-                           "\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\",\"H\"\r\n"
-                           "1234.5,1234,1234.5,12.5,-3,\"1234.5\",\"10.12.2026\",\"0042\"\r\n");
+// Number cells as shown (rounded to the column format's decimals, half away from zero),
+// without grouping or currency symbol, with the user's decimal separator, quoted where it
+// is a comma; they read back as the same figures under the same settings, and texts as
+// the same texts.
+TEST_F(SaveGridTest, NumbersAreWrittenInTheUsersSettingsAndReadBack) {
+  const double values[] = {1234.5678, 1, 1234567.891, 3086419.5, -0.0005, 0.0625, 0};
+  const char* const texts[] = {"1,250", "1,5", "(12)", "1.000"};
+  const struct {
+    const char* locale;
+    const char* numbers;  // the line of `values` in a column of 3 decimals, then 0.0625 unformatted
+  } cases[] = {
+      {"en_US", "1234.568,1,1234567.891,3086419.5,-0.001,0.063,0,0.0625"},
+      {"de_DE", "\"1234,568\",1,\"1234567,891\",\"3086419,5\",\"-0,001\",\"0,063\",0,\"0,0625\""},
+      {"fr_FR", "\"1234,568\",1,\"1234567,891\",\"3086419,5\",\"-0,001\",\"0,063\",0,\"0,0625\""},
+      {"de_CH", "1234.568,1,1234567.891,3086419.5,-0.001,0.063,0,0.0625"},
+      {"hi_IN", "1234.568,1,1234567.891,3086419.5,-0.001,0.063,0,0.0625"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const testenv::ScopedLocale settings{QString::fromLatin1(c.locale)};
+    ctl::GridControl g;
+    g.setRows(3);
+    g.setCols(static_cast<int>(std::size(values)) + 1);
+    for (int col = 0; col < g.Cols(); ++col) {
+      g.setTextMatrix(0, col, QStringLiteral("H%1").arg(col));
+      g.setColFormat(col, QStringLiteral("\\$#,##0.000;\\$\\-#,##0.000"));
+      g.setTextMatrix(1, col, col < static_cast<int>(std::size(values)) ? values[col] : 0.0625);
+      g.setTextMatrix(2, col, QString::fromLatin1(texts[col % std::size(texts)]));
+    }
+    g.setColFormat(g.Cols() - 1, QString());
+    const QByteArray bytes = Export(g);
+    const QList<QByteArray> lines = bytes.mid(kBom.size()).split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[1], QByteArray(c.numbers) + '\r');
+
+    CsvFile file;
+    ASSERT_TRUE(file.Read(this->file));
+    const rt::LocaleInfo loc = rt::LocaleInfo::Current();
+    ASSERT_EQ(file.Rows().size(), 2u);
+    const CsvRow& numbers = file.Rows()[0];
+    const CsvRow& words = file.Rows()[1];
+    for (int i = 1; i <= g.Cols(); ++i) {
+      const rt::WrittenNumber n = rt::ReadWrittenNumber(numbers.Value(i), loc, rt::LoneMark::DotPointOnly);
+      ASSERT_EQ(n.kind, rt::WrittenNumber::Kind::Number) << numbers.Value(i).toStdString();
+      EXPECT_EQ(n.CText().toDouble(), rt::DecimalDigits::FromDouble(i < g.Cols() ? values[i - 1] : 0.0625)
+                                          .Rounded(i < g.Cols() ? 3 : 15, rt::Rounding::HalfAwayFromZero)
+                                          .ToDouble());
+      EXPECT_EQ(words.Value(i), QString::fromLatin1(texts[(i - 1) % std::size(texts)]));
+    }
+  }
 }
 
 TEST_F(SaveGridTest, WritesOnlyTheCellsOfTheRangeThatExist) {
