@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 
 #include "database/store/Codes.h"
 #include "exchange/CsvNumber.h"
@@ -236,11 +237,20 @@ TEST_F(ExportTest, TheSamplesImportIntoANewDatabaseAndExportBack) {
 
 void ExportTest::SamplesImportAndExportBack() {
   ChooseInDialog(QStringLiteral("frmImportProducts"), Sample("Sample Product Import.csv"));
-  Preview(true);
+  QString previewText;
+  runner->Then(QStringLiteral("frmImportPreview"), [&previewText](QDialog& d) {
+    previewText = d.findChild<QLabel*>(QStringLiteral("Label1"))->text();
+    ui::test::Click(d, QStringLiteral("cmdContinue"));
+  });
   prompts->Expect(
       QStringLiteral("Imported 5 Products! These products will now appear on the 'Current Inventory' screen."));
   exchange::ImportProducts();
   EXPECT_EQ(Transactions().size(), 4u);  // the four rows with a beginning inventory
+  // The sample's "." before the decimals is named in the preview where "," is the point.
+  EXPECT_EQ(previewText.contains(QStringLiteral("look written with \".\" before the decimals (Row 2, STDUNITCOST "
+                                                "[0.12]; Row 2, STDUNITPRICE [0.35])")),
+            rt::LocaleInfo::Current().decimalSeparator == QLatin1String(","))
+      << previewText.toStdString();
 
   CsvFile sample;
   ASSERT_TRUE(sample.Read(Sample("Sample Product Import.csv")));
