@@ -16,10 +16,10 @@ struct LocaleInfo;
 QString LatinDigits(const QString& text);
 
 // What a lone "." or "," that is not the locale's decimal separator and does not group
-// digits where it stands is taken for.
+// digits where it stands is taken for, and whether an exponent may follow.
 enum class LoneMark {
-  Point,         // the decimal point, either of them (what a person types)
-  DotPointOnly,  // "." the decimal point, "," no number (a file written by a program)
+  Point,         // the decimal point, either of them; no exponent (what a person types)
+  DotPointOnly,  // "." the decimal point, "," no number; an exponent (a file written by a program)
 };
 
 struct WrittenNumber {

@@ -208,6 +208,9 @@ TEST(CsvNumber, BeyondTheCurrencyRangeReadsAsItsEnd) {
   const rt::LocaleInfo loc = rt::LocaleInfo::Current();
   EXPECT_EQ(ReadCsvNumber(QStringLiteral("1e30"), loc)->Raw(), std::numeric_limits<int64_t>::max());
   EXPECT_EQ(ReadCsvNumber(QStringLiteral("-1e30"), loc)->Raw(), -std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(ReadCsvNumber(QStringLiteral("1e999"), loc)->Raw(), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(ReadCsvNumber(QStringLiteral("1e-999"), loc)->Raw(), 0);
+  EXPECT_FALSE(ReadCsvNumber(QStringLiteral("1e1000"), loc));
 }
 
 class CsvWriterTest : public ::testing::Test {
