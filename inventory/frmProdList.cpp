@@ -203,17 +203,22 @@ void frmProdList::FocusOnGrid() { gSystem().CtlSetFocus(grd); }
 
 bool frmProdList::CurrentRowIsProduct() const { return grd->Row() >= 1 && grd->Row() <= grd->Rows() - 1; }
 
+int32_t frmProdList::ShowStoredProduct(const clsProd& prod) {
+  int32_t row = 1;
+  while (row < grd->Rows() && grd->RowData(row).toInt() != prod.nProdId) ++row;
+  if (row == grd->Rows()) grd->setRows(row + 1);
+  UpdateRowData(prod, row);
+  SetBackgroundForRows();
+  return row;
+}
+
 void frmProdList::cmdNewProduct_Click() {
   clsProd prod;
   prod.Init();
-  if (inventory::AddEditNewProduct(prod) > 0) {
-    const int row = grd->Rows();
-    grd->setRows(row + 1);
-    UpdateRowData(prod, row);
-    gSystem().GridSelectRow(*grd, row);
+  if (inventory::AddEditNewProduct(prod) > 0) {  // the new row is shown by then
+    gSystem().GridSelectRow(*grd, ShowStoredProduct(prod));
     LoadQVComboList();
   }
-  SetBackgroundForRows();
   FocusOnGrid();
 }
 

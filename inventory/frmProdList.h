@@ -41,6 +41,9 @@ class frmProdList : public QWidget {
   // Tag, column order, layout, then the products. Run once, after the window is placed.
   void Form_Load();
   void UpdateRowData(const clsProd& prod, int32_t row);
+  // A product stored elsewhere in the program: its row, added at the end when the list has
+  // none. Returns the row.
+  int32_t ShowStoredProduct(const clsProd& prod);
   void InitCtrl();
   void LoadData();
   void LoadQVComboList();

@@ -2,6 +2,8 @@
 
 #include "inventory/frmProdList.h"
 
+#include "inventory/ProductCommands.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -131,6 +133,15 @@ TEST_F(frmProdListTest, NewAndEditRunTheProductEditor) {
   EXPECT_EQ(w.grd->Row(), 2);
   EXPECT_GT(w.grd->RowData(2).toInt(), id);
   EXPECT_EQ(w.lblNumProds->text(), QStringLiteral("2 product(s)"));
+  // One added elsewhere in the program (the list bar, a pane) shows in the open list.
+  runner->Then(QStringLiteral("frmProduct"), [](QDialog& d) {
+    ui::test::SetText(d, QStringLiteral("txtName"), QStringLiteral("Washer"));
+    ui::test::SetText(d, QStringLiteral("txtPN"), QStringLiteral("W"));
+    ui::test::Click(d, QStringLiteral("OKButton"));
+  });
+  inventory::NewProductFromMenu();
+  EXPECT_EQ(Column(w, w.NameCol()).last(), QStringLiteral("Washer"));
+  EXPECT_EQ(w.lblNumProds->text(), QStringLiteral("3 product(s)"));
 
   gSystem().GridSelectRow(*w.grd, 1);
   runner->Then(QStringLiteral("frmProduct"), [](QDialog& d) { ui::test::Click(d, QStringLiteral("CancelButton")); });

@@ -1,5 +1,6 @@
 #include "platform/controls/NumericEdit.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -412,6 +413,9 @@ TEST_F(NumericEditTest, WhatTheFieldAndItsMessagesShowReadsBack) {
     prompts->ExpectContaining(QStringLiteral("is too large"));
     Enter(edit, Entry::Typed, QStringLiteral("200000"));
     const QString message = prompts->Last().text;
+    // One digit system in a sentence: the field's own.
+    EXPECT_TRUE(std::all_of(message.begin(), message.end(), [](QChar c) { return !c.isDigit() || c < u'\x80'; }))
+        << message.toStdString();
     const qsizetype at = message.indexOf(QStringLiteral("no larger than ")) + 15;
     Enter(edit, Entry::Pasted, message.mid(at, message.indexOf(QStringLiteral(". The field")) - at));
     EXPECT_EQ(edit.Value(), Cur("100000"));
