@@ -25,6 +25,7 @@ DataPane::DataPane(PaneButtons* bar, QWidget* parent)
     : ReportPane(parent), ctlGrid(new UCGrid(this)), m_bar(bar), m_barArea(new QScrollArea(this)) {
   ctlGrid->setObjectName(QStringLiteral("ctlGrid"));
   m_barArea->setFrameShape(QFrame::NoFrame);
+  m_barArea->setFocusPolicy(Qt::NoFocus);  // its buttons are the stops
   m_barArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_barArea->setWidgetResizable(true);
   m_barArea->setWidget(m_bar);
