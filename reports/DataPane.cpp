@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 
 #include "database/clsRptDef.h"
 #include "platform/controls/GridControl.h"
@@ -146,6 +147,8 @@ void DataPane::EditDefinition() {
   if (!ok) return;
   m_RptDef->LoadExisting(id);
   RefreshGrid();
+  // Other columns or rows: the view starts again at the first column.
+  ctlGrid->grid().view()->horizontalScrollBar()->setValue(0);
   emit ReportDefChanged();
 }
 

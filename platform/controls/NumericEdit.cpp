@@ -1,5 +1,6 @@
 #include "platform/controls/NumericEdit.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
@@ -286,10 +287,18 @@ void NumericEdit::Leave() {
     case Naming::None:
       break;
   }
+  // Left for another control of the window (Tab, a click): the focus comes back here after
+  // the message, so that the next keys correct this field and land in no other.
+  QWidget* next = QApplication::focusWidget();
+  const bool back = next != nullptr && next != this && !isAncestorOf(next) && next->window() == window();
   ui::MsgBox(QLatin1Char('"') + text + QLatin1Char('"') + rule + QStringLiteral(". The field keeps ") +
                  Format(value_, true) + QLatin1Char('.'),
              ui::vbExclamation | ui::vbOKOnly);
   complaining = false;
+  if (back) {
+    setFocus(Qt::OtherFocusReason);
+    lineEdit()->selectAll();
+  }
 }
 
 void NumericEdit::OnTextChanged(const QString& text) {
