@@ -243,7 +243,7 @@ bool clsImportData::CheckRow(const CsvRow& row, const RowRules& rules, QString& 
       case 4:
         if (!rt::IsDate(value.toString())) {
           ok = false;
-          sErrorBuf += about() + QStringLiteral(" must be a valid date.") + kCrLf;
+          sErrorBuf += about() + QStringLiteral(" must be a valid date.") + rt::DateAdvice(value.toString()) + kCrLf;
         }
         break;
       default:

@@ -135,7 +135,7 @@ QString frmImportTran::ValidateData() {
   clsSystem& sys = gSystem();
   if (!rt::IsDate(txtDate->text())) {
     sys.CtlSetFocus(txtDate);
-    return QStringLiteral("Please enter a valid transaction date!");
+    return QStringLiteral("Please enter a valid transaction date!") + rt::DateAdvice(txtDate->text());
   }
   if (cboType->currentIndex() < 0) {
     sys.CtlSetFocus(cboType);

@@ -15,6 +15,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/Prompt.h"
+#include "platform/ui/WindowRegistry.h"
 #include "services/MainWindowHub.h"
 #include "services/clsSystem.h"
 
@@ -30,6 +31,7 @@ int32_t AddEditNewProduct(clsProd& ProdInfo) {
   int32_t result = -1;
   try {
     clsDB& db = gDB();
+    const bool adding = ProdInfo.nProdId <= 0;
     const bool assign = db.ProdAssignPartNumberGet();
     if (assign) db.AssignPartNumber(ProdInfo);
     frmProduct dlg(HubWindow());
@@ -38,6 +40,11 @@ int32_t AddEditNewProduct(clsProd& ProdInfo) {
     if (dlg.m_bOK) {
       result = ProdInfo.nProdId;
       if (assign && ProdInfo.sPartNo == QString::number(db.QueryNextPartNumber())) db.IncrementNextPartNumber();
+      // An open product list shows a product added from anywhere in the program.
+      if (adding) {
+        if (auto* list = qobject_cast<frmProdList*>(ui::FindByTag(QString::fromLatin1(frmProdList::kTag))))
+          list->ShowStoredProduct(ProdInfo);
+      }
     }
   } catch (...) {
     rt::TrapError();
@@ -89,7 +96,7 @@ void LookupProduct() {
   QListWidgetItem* item = dlg.lstSearchType->currentItem();
   const QString caption =
       (item == nullptr ? QString() : item->text()) + QStringLiteral(" '") + typed + QStringLiteral("'");
-  if (MainWindowHubInterface* hub = MainWindowHub()) hub->ShowFoundProductsRpt(searchType, typed.toUpper(), caption);
+  if (MainWindowHubInterface* hub = MainWindowHub()) hub->ShowFoundProductsRpt(searchType, typed, caption);
 }
 
 int32_t LookupProductByPartNo() {

@@ -207,7 +207,7 @@ void frmBatchTran::cmdLookupProduct_Click(int i) {
 QString frmBatchTran::ValidateDateAndTranType() {
   if (!rt::IsDate(txtDate->text())) {
     gSystem().CtlSetFocus(txtDate);
-    return QStringLiteral("Please enter a valid transaction date!");
+    return QStringLiteral("Please enter a valid transaction date!") + rt::DateAdvice(txtDate->text());
   }
   if (cboType->currentIndex() < 0) {
     gSystem().CtlSetFocus(cboType);

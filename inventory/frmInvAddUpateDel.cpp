@@ -195,7 +195,9 @@ bool frmInvAddUpateDel::Fail(const QString& message, QWidget* focus) {
 
 bool frmInvAddUpateDel::Validate() {
   try {
-    if (!rt::IsDate(txtDate->text())) return Fail(QStringLiteral("Please enter a valid transaction date!"), txtDate);
+    if (!rt::IsDate(txtDate->text())) {
+      return Fail(QStringLiteral("Please enter a valid transaction date!") + rt::DateAdvice(txtDate->text()), txtDate);
+    }
     if (ProductId() < 1) {
       return Fail(QStringLiteral("No product is selected. If the Product does not appear in Product field, it may "
                                  "be hidden. See View, Product List Maintenance menu to check whether a product is "

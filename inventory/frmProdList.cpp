@@ -50,10 +50,10 @@ frmProdList::frmProdList(QWidget* parent) : QWidget(parent) {
                         picTB);
   cmdDel = StripButton(QStringLiteral("&Delete"), QStringLiteral("cmdDel"), QStringLiteral("Delete Selected Product"),
                        picTB);
-  cmdPrint = StripButton(QStringLiteral("&Print"), QStringLiteral("cmdPrint"), {}, picTB);
-  cmdExport = StripButton(QStringLiteral("&Save As"), QStringLiteral("cmdExport"), {}, picTB);
-  cmdRefresh = StripButton(QStringLiteral("&Refresh"), QStringLiteral("cmdRefresh"), {}, picTB);
-  cmdClose = StripButton(QStringLiteral("&Close"), QStringLiteral("cmdClose"), {}, picTB);
+  cmdPrint = StripButton(QStringLiteral("Pr&int"), QStringLiteral("cmdPrint"), {}, picTB);
+  cmdExport = StripButton(QStringLiteral("Save &As"), QStringLiteral("cmdExport"), {}, picTB);
+  cmdRefresh = StripButton(QStringLiteral("Refre&sh"), QStringLiteral("cmdRefresh"), {}, picTB);
+  cmdClose = StripButton(QStringLiteral("Cl&ose"), QStringLiteral("cmdClose"), {}, picTB);
   const QFont small = ui::MapFont(QStringLiteral("Small Fonts"), 7);
   lblNumProds = ui::PlainLabel(QString(), picTB);
   lblNumProds->setObjectName(QStringLiteral("lblNumProds"));
@@ -203,21 +203,31 @@ void frmProdList::FocusOnGrid() { gSystem().CtlSetFocus(grd); }
 
 bool frmProdList::CurrentRowIsProduct() const { return grd->Row() >= 1 && grd->Row() <= grd->Rows() - 1; }
 
+void frmProdList::ShowCurrentRow() {
+  if (CurrentRowIsProduct()) grd->ShowCell(grd->Row(), std::max(grd->Col(), 0));
+}
+
+int32_t frmProdList::ShowStoredProduct(const clsProd& prod) {
+  int32_t row = 1;
+  while (row < grd->Rows() && grd->RowData(row).toInt() != prod.nProdId) ++row;
+  if (row == grd->Rows()) grd->setRows(row + 1);
+  UpdateRowData(prod, row);
+  SetBackgroundForRows();
+  return row;
+}
+
 void frmProdList::cmdNewProduct_Click() {
   clsProd prod;
   prod.Init();
-  if (inventory::AddEditNewProduct(prod) > 0) {
-    const int row = grd->Rows();
-    grd->setRows(row + 1);
-    UpdateRowData(prod, row);
-    gSystem().GridSelectRow(*grd, row);
+  if (inventory::AddEditNewProduct(prod) > 0) {  // the new row is shown by then
+    gSystem().GridSelectRow(*grd, ShowStoredProduct(prod));
     LoadQVComboList();
   }
-  SetBackgroundForRows();
   FocusOnGrid();
 }
 
 void frmProdList::cmdEdit_Click() {
+  ShowCurrentRow();  // the user sees the product the editor opens
   if (CurrentRowIsProduct()) {
     const int row = grd->Row();
     const int32_t id = grd->RowData(row).toInt();
@@ -243,6 +253,7 @@ void frmProdList::cmdEdit_Click() {
 void frmProdList::cmdDel_Click() { DeleteProduct(); }
 
 void frmProdList::DeleteProduct() {
+  ShowCurrentRow();  // the user sees the product the question names
   const int row = grd->Row();
   if (row <= 0 || row >= grd->Rows() || grd->RowData(row).toInt() < 1) {
     SelectProductFirst();
@@ -284,6 +295,9 @@ void frmProdList::cmdExport_Click() {
   FocusOnGrid();
 }
 
-void frmProdList::cmdRefresh_Click() { LoadData(); }
+void frmProdList::cmdRefresh_Click() {
+  LoadData();
+  ShowCurrentRow();
+}
 
 void frmProdList::cmdClose_Click() { ui::UnloadLater(this); }

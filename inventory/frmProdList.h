@@ -41,10 +41,15 @@ class frmProdList : public QWidget {
   // Tag, column order, layout, then the products. Run once, after the window is placed.
   void Form_Load();
   void UpdateRowData(const clsProd& prod, int32_t row);
+  // A product stored elsewhere in the program: its row, added at the end when the list has
+  // none. Returns the row.
+  int32_t ShowStoredProduct(const clsProd& prod);
   void InitCtrl();
   void LoadData();
   void LoadQVComboList();
   void SetBackgroundForRows();
+  // Scrolls the current product's row into view.
+  void ShowCurrentRow();
   void FocusOnGrid();
   void DeleteProduct();
   // The column widths from the grid's width (never below 0).

@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 
 #include "database/clsRptDef.h"
 #include "platform/controls/GridControl.h"
@@ -25,6 +26,7 @@ DataPane::DataPane(PaneButtons* bar, QWidget* parent)
     : ReportPane(parent), ctlGrid(new UCGrid(this)), m_bar(bar), m_barArea(new QScrollArea(this)) {
   ctlGrid->setObjectName(QStringLiteral("ctlGrid"));
   m_barArea->setFrameShape(QFrame::NoFrame);
+  m_barArea->setFocusPolicy(Qt::NoFocus);  // its buttons are the stops
   m_barArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_barArea->setWidgetResizable(true);
   m_barArea->setWidget(m_bar);
@@ -145,6 +147,8 @@ void DataPane::EditDefinition() {
   if (!ok) return;
   m_RptDef->LoadExisting(id);
   RefreshGrid();
+  // Other columns or rows: the view starts again at the first column.
+  ctlGrid->grid().view()->horizontalScrollBar()->setValue(0);
   emit ReportDefChanged();
 }
 

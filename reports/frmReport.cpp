@@ -75,11 +75,11 @@ frmReport::frmReport(QWidget* parent) : QWidget(parent) {
 
   BtnBar = new QWidget(this);
   BtnBar->setObjectName(QStringLiteral("BtnBar"));
-  cmdRefresh = Button(BtnBar, "cmdRefresh", QStringLiteral("&Refresh"));
+  cmdRefresh = Button(BtnBar, "cmdRefresh", QStringLiteral("Refre&sh"));
   cmdAutosize = Button(BtnBar, "cmdAutosize", QStringLiteral("&Autosize"));
-  cmdPrint = Button(BtnBar, "cmdPrint", QStringLiteral("&Print"));
+  cmdPrint = Button(BtnBar, "cmdPrint", QStringLiteral("Pr&int"));
   cmdExport = Button(BtnBar, "cmdExport", QStringLiteral("&Export"));
-  cmdClose = Button(BtnBar, "cmdClose", QStringLiteral("&Close"));
+  cmdClose = Button(BtnBar, "cmdClose", QStringLiteral("Cl&ose"));
   auto* buttons = ui::ButtonRow({cmdRefresh, cmdAutosize, cmdPrint, cmdExport}, {cmdClose});
   buttons->setContentsMargins(6, 6, 6, 6);
   BtnBar->setLayout(buttons);

@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <QLocale>
+
 #include "database/RptColumnIds.h"
 #include "database/clsDB.h"
 #include "database/clsProductStats.h"
@@ -211,7 +213,7 @@ void LoadInventoryGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, Gr
   try {
     const bool requiresStats = def.RequiresProdStats();
     const clsInvSelCriteria& crit = def.m_udInvSelCriteria;
-    const QString search = crit.m_NameSearchStr.toUpper();
+    const QString& search = crit.m_NameSearchStr;
     const bool searching = !search.isEmpty();
     const bool byPartNo = searching ? crit.m_udProdSearchByName == 1 : gDB().ProdPartNumberFirstGet();
     const ShownTexts shown(def, searching);
@@ -258,7 +260,8 @@ bool ProductMatchesSearchText(int32_t udSearchBy, const QString& sSearch, const 
   if (sSearch.trimmed().isEmpty()) return true;
   if (udSearchBy != 0 && udSearchBy != 1) return true;
   const QString& field = udSearchBy == 1 ? sPartNo : sName;
-  return field.toUpper().contains(sSearch.toUpper());
+  const QLocale locale;  // its case rules: under Turkish ones "İX" finds "ix-1", "ıx" does not
+  return locale.toUpper(field).contains(locale.toUpper(sSearch));
 }
 
 bool LoadInventoryGrid(ctl::GridControl& grd, clsRptDef& RptDef, int32_t nSelID) {

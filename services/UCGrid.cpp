@@ -2,6 +2,7 @@
 
 #include "services/UCGrid.h"
 
+#include <QAction>
 #include <QColor>
 #include <QFontMetrics>
 #include <QLabel>
@@ -60,7 +61,7 @@ void ButtonAction(UCGrid& uc, F&& action) {
 
 UCGrid::UCGrid(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("UCGrid"));
-  setFocusPolicy(Qt::StrongFocus);
+  setFocusPolicy(Qt::ClickFocus);  // hands the focus to the grid: no stop of its own
 
   tbar = new QWidget(this);
   tbar->setObjectName(QStringLiteral("tbar"));
@@ -144,6 +145,17 @@ UCGrid::UCGrid(QWidget* parent) : QWidget(parent) {
                        {cmdInvertSel, &UCGrid::cmdInvertSel_Click},
                        {cmdProperties, &UCGrid::cmdProperties_Click}});
   ConnectClicks(this, &ctl::GridControl::Click, {{grd, &UCGrid::grd_Click}});
+  // The keyboard's click on the current column's heading.
+  auto* sortByColumn = new QAction(QStringLiteral("Sort by this column"), grd);
+  sortByColumn->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+  sortByColumn->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  grd->addAction(sortByColumn);
+  ConnectTrapped(
+      sortByColumn, &QAction::triggered, this,
+      [this] {
+        if (!m_bInitializing && grd->Rows() > 2 && grd->Col() >= 0) emit HeaderClick(grd->Col());
+      },
+      QStringLiteral("UCGrid_SortByColumn"));
   // A width the user sets holds: the column is no longer widened to its values.
   ConnectTrapped(
       grd, &ctl::GridControl::ColumnResizedByUser, this,

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <optional>
 #include <vector>
@@ -147,10 +148,11 @@ void clsSystem::GridSelectRowAtID(ctl::GridControl& grid, int32_t nSelRowID) {
 
 bool clsSystem::GridFind(ctl::GridControl& grid, const QString& strFind, bool bWholeWordOnly,
                          bool bMatchCase, bool bDirectionUp) {
-  const QString s = bMatchCase ? strFind : strFind.toUpper();
+  const QLocale locale;  // the user's case rules
+  const QString s = bMatchCase ? strFind : locale.toUpper(strFind);
   const QString sTrimmed = rt::Trim(s);
   auto matches = [&](int32_t r, int32_t c) {
-    const QString t = bMatchCase ? grid.TextMatrix(r, c) : grid.TextMatrix(r, c).toUpper();
+    const QString t = bMatchCase ? grid.TextMatrix(r, c) : locale.toUpper(grid.TextMatrix(r, c));
     return bWholeWordOnly ? rt::Trim(t) == sTrimmed : t.contains(s);
   };
   const int32_t step = bDirectionUp ? -1 : 1;

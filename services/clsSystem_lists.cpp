@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -175,9 +176,10 @@ bool clsSystem::LvInvertSelection(ctl::ListViewControl& lv) {
 
 bool clsSystem::LvSelectItemByText(ctl::ListViewControl& lv, const QString& sText) {
   if (sText.isEmpty()) return false;
-  const QString wanted = sText.toUpper();
+  const QLocale locale;  // the user's case rules
+  const QString wanted = locale.toUpper(sText);
   return SelectFirstMatching(
-      lv, [&](const ctl::ListItem& item) { return item.Text().toUpper() == wanted; });
+      lv, [&](const ctl::ListItem& item) { return locale.toUpper(item.Text()) == wanted; });
 }
 
 void clsSystem::LVSort(ctl::ListViewControl& lv, const ctl::ColumnHeader& ColumnHeader) {

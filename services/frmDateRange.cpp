@@ -97,9 +97,9 @@ bool frmDateRange::Validate() {
     return false;
   };
   const std::optional<QDate> begin = rt::ParseDate(txtDateBegin->text());
-  if (!begin) return fail(QStringLiteral("Begin date is invalid!"), txtDateBegin);
+  if (!begin) return fail(QStringLiteral("Begin date is invalid!") + rt::DateAdvice(txtDateBegin->text()), txtDateBegin);
   const std::optional<QDate> end = rt::ParseDate(txtDateEnd->text());
-  if (!end) return fail(QStringLiteral("End date is invalid!"), txtDateEnd);
+  if (!end) return fail(QStringLiteral("End date is invalid!") + rt::DateAdvice(txtDateEnd->text()), txtDateEnd);
   m_DateBegin = QDateTime(*begin, QTime(0, 0));
   m_DateEnd = QDateTime(*end, QTime(0, 0));
   if (m_DateBegin <= m_DateEnd) return true;

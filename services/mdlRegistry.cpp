@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Convert.h"
@@ -23,13 +24,30 @@ QString DwordText(const std::string& data) {
   return QStringLiteral("&h") + QStringLiteral("%1").arg(n, 8, 16, QLatin1Char('0')).toUpper();
 }
 
+// A text the code page cannot hold is stored as UTF-8 after a byte-order mark, so that every
+// character comes back; the rest stays in the code page, as earlier builds read it.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+std::string StoredText(const QString& text) {
+  if (rt::FirstNonCp1252(text).isEmpty()) return rt::ToCp1252(text);
+  return std::string(kUtf8Mark) + text.toUtf8().toStdString();
+}
+
+QString TextOf(std::string_view bytes) {
+  if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+    bytes.remove_prefix(kUtf8Mark.size());
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  }
+  return rt::FromCp1252(bytes);
+}
+
 }  // namespace
 
 bool RegSaveString(const QString& keyPath, const QString& data, const QString& valueName) {
   HKEY key{};
   if (RegCreateKeyA(HKEY_CURRENT_USER, rt::ToCp1252(keyPath).c_str(), &key) != ERROR_SUCCESS)
     return false;
-  const std::string bytes = rt::ToCp1252(data);
+  const std::string bytes = StoredText(data);
   const auto size = static_cast<DWORD>(bytes.size());
   const LONG rc =
       valueName.isEmpty()
@@ -68,7 +86,7 @@ bool RegGetString(HKEY hive, const QString& keyPath, const QString& valueName, Q
   if (type == REG_SZ) {
     // With a terminating NUL the text ends at the first NUL; without one it is all bytes.
     if (!data.empty() && data.back() == '\0') data.resize(data.find('\0'));
-    value = rt::FromCp1252(data);
+    value = TextOf(data);
   } else if (type == REG_DWORD) {
     value = DwordText(data);
   }

@@ -32,6 +32,7 @@
 #include "platform/ui/DialogLook.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/Placement.h"
+#include "platform/ui/TabCycle.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WindowRegistry.h"
 #include "reports/frmRptDlg.h"
@@ -553,7 +554,9 @@ void frmMain::ShowChild(QWidget& child) {
   // windows, which place their panes by hand): it keeps the size the child gave itself.
   // A place the child restores when shown still wins.
   const QSize own = child.testAttribute(Qt::WA_Resized) ? child.size() : QSize();
-  QMdiSubWindow* sub = mdi->addSubWindow(&child);
+  auto* sub = new ui::TabCycleSubWindow;
+  sub->setWidget(&child);
+  mdi->addSubWindow(sub);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   sub->installEventFilter(this);
   // The frame's Close (the platform's close keys; Ctrl+F4 everywhere) reaches it only

@@ -78,10 +78,11 @@ bool OwnFolder(const QString& folder) {
 
 namespace {
 
-// This user's own lock file of `fd`: a plain file, not one another user put in its place.
+// This user's own lock file of `fd`: a plain file of one name, not one another user put in
+// its place.
 bool OwnLockFile(int fd) {
   struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
 }
 
 }  // namespace
@@ -97,8 +98,10 @@ SingleInstance::Claimed SingleInstance::Claim() {
     if (taken < 0 && folder == folders.back()) QDir().mkpath(folder);  // the settings folder, on a first start
     if (folder != QDir::tempPath() && !OwnFolder(folder)) continue;  // a fallback: the user's own
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
-    // Once a lock is taken, a later folder is only looked at: no file is made there.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (taken < 0 ? O_CREAT : 0), 0600);
+    // Once a lock is taken, a later folder is only looked at: no file is made there. No
+    // wait: a FIFO or device put in its place is passed over, not waited on.
+    const int fd = ::open(path.constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (taken < 0 ? O_CREAT : 0), 0600);
     if (fd < 0) continue;  // not a folder, read-only, full, none there: the next one
     if (!OwnLockFile(fd)) {
       ::close(fd);

@@ -1,5 +1,6 @@
 #include "platform/controls/GridPrint.h"
 
+#include <QHash>
 #include <QTableView>
 #include <QStringList>
 #include <algorithm>
@@ -94,16 +95,17 @@ class GridPager {
     baseLineHeight_ = std::max(0.0, s_.TextHeight(QStringLiteral("Wg")));
     // The foot line holds the page number.
     bodyBottom_ = std::max(top_, bottom_ - baseLineHeight_ - kRowPadding);
-    LayOutColumns();
   }
 
-  // False when the progress callback stopped the printing.
+  // False when the progress callback stopped the printing. The columns are measured
+  // first (the first half of the progress), then the pages printed (the second).
   bool Print() {
     const int fixed = std::min(grid_.FixedRows(), grid_.Rows());
     int rows = 0;
     for (int r = fixed; r < grid_.Rows(); ++r) rows += grid_.RowHidden(r) ? 0 : 1;
-    const int total = rows * static_cast<int>(std::max<size_t>(1, bands_.size()));
-    int done = 0;
+    if (!LayOutColumns(rows)) return false;
+    const int64_t total = static_cast<int64_t>(rows) * static_cast<int64_t>(std::max<size_t>(1, bands_.size()));
+    int64_t done = 0;
     for (size_t band = 0; band < std::max<size_t>(1, bands_.size()); ++band) {
       columns_ = band < bands_.size() ? bands_[band] : std::vector<Column>{};
       tableRight_ = columns_.empty() ? left_ : columns_.back().x + columns_.back().width;
@@ -124,7 +126,7 @@ class GridPager {
         }
         y = PrintRow(row, y, false);
         rowOnPage = true;
-        if (progress_ && !progress_(++done, total)) return false;
+        if (progress_ && !progress_(rows + static_cast<int>(++done * rows / total), 2 * rows)) return false;
       }
       EndPage();
     }
@@ -146,31 +148,78 @@ class GridPager {
     double rows;
   };
 
+  // The widest unbreakable texts of a column at the grid's font: the widest and those
+  // near it, which alone may be the widest at a smaller size.
+  struct Text {
+    QString text;
+    bool bold;
+    double width;  // at the grid's font
+  };
+  struct Widest {
+    double width = 0;
+    std::vector<Text> near;
+  };
+  static constexpr double kNear = 0.9;
+  static constexpr size_t kNearAtMost = 64;
+
+  // One pass over the rows, with the progress; false when it stopped.
+  bool MeasureColumns(const std::vector<int>& cols, int rows, std::vector<Widest>& widest) {
+    widest.assign(cols.size(), {});
+    // Texts met again (dates, names, types) are measured once.
+    std::vector<QHash<QString, double>> measured(cols.size());
+    constexpr qsizetype kMeasuredAtMost = 100000;
+    const int first = std::min(grid_.FixedRows(), grid_.Rows());
+    int done = 0;
+    for (int r = first; r < grid_.Rows(); ++r) {
+      if (grid_.RowHidden(r)) continue;
+      for (size_t i = 0; i < cols.size(); ++i) {
+        if (grid_.ColWidth(cols[i]) <= 0) continue;
+        const GridCellLook look = grid_.CellLook(r, cols[i]);
+        if (!Unbreakable(look.text)) continue;
+        QHash<QString, double>& known = measured[i];
+        double w = 0;
+        if (const auto at = known.constFind(look.text); !look.bold && at != known.cend()) {
+          w = *at;
+        } else {
+          s_.SetFontBold(look.bold);
+          w = s_.TextWidth(look.text);
+          if (!look.bold && known.size() < kMeasuredAtMost) known.insert(look.text, w);
+        }
+        Widest& c = widest[i];
+        if (w < c.width * kNear) continue;
+        if (w > c.width) {
+          c.width = w;
+          std::erase_if(c.near, [&](const Text& t) { return t.width < w * kNear; });
+        }
+        if (c.near.size() < kNearAtMost) c.near.push_back({look.text, look.bold, w});
+      }
+      if (progress_ && !progress_(++done, 2 * rows)) return false;
+    }
+    s_.SetFontBold(false);
+    return true;
+  }
+
   // Each column's width at the current font: its screen width times `scale`, but at
   // least its widest unbreakable text.
-  std::vector<double> Widths(const std::vector<int>& cols, double scale) {
+  std::vector<double> Widths(const std::vector<int>& cols, const std::vector<Widest>& widest, double scale) {
     std::vector<double> widths;
-    const int first = std::min(grid_.FixedRows(), grid_.Rows());
-    for (int c : cols) {
-      double w = std::max(0, grid_.ColWidth(c)) * scale;
+    for (size_t i = 0; i < cols.size(); ++i) {
+      double w = std::max(0, grid_.ColWidth(cols[i])) * scale;
       if (w > 0) {
-        double widest = 0;
-        for (int r = first; r < grid_.Rows(); ++r) {
-          if (grid_.RowHidden(r)) continue;
-          const GridCellLook look = grid_.CellLook(r, c);
-          if (!Unbreakable(look.text)) continue;
-          s_.SetFontBold(look.bold);
-          widest = std::max(widest, s_.TextWidth(look.text));
+        double text = 0;
+        for (const Text& t : widest[i].near) {
+          s_.SetFontBold(t.bold);
+          text = std::max(text, scale == 1.0 ? t.width : s_.TextWidth(t.text));
         }
         s_.SetFontBold(false);
-        if (widest > 0) w = std::max(w, widest + 2 * kCellPadding);
+        if (text > 0) w = std::max(w, text + 2 * kCellPadding);
       }
       widths.push_back(w);
     }
     return widths;
   }
 
-  void LayOutColumns() {
+  bool LayOutColumns(int rows) {
     const std::vector<int> cols = grid_.VisibleCols();
     const double available = right_ - left_;
     auto sum = [](const std::vector<double>& v) {
@@ -178,13 +227,15 @@ class GridPager {
       for (double w : v) t += w;
       return t;
     };
+    std::vector<Widest> widest;
+    if (!MeasureColumns(cols, rows, widest)) return false;
     // Shrink the columns and their text alike, to the page or to the smallest size.
-    std::vector<double> widths = Widths(cols, 1.0);
+    std::vector<double> widths = Widths(cols, widest, 1.0);
     double scale = 1.0;
     if (const double total = sum(widths); total > available && total > 0 && baseSize_ > 0) {
       scale = std::max(available / total, std::min(1.0, kMinPoints / baseSize_));
       s_.SetFontSize(baseSize_ * scale);
-      widths = Widths(cols, scale);
+      widths = Widths(cols, widest, scale);
     }
     lineHeight_ = std::max(0.0, s_.TextHeight(QStringLiteral("Wg")));
     rowHeight_ = lineHeight_ + kRowPadding;
@@ -213,6 +264,7 @@ class GridPager {
       for (; next < cols.size() && x + widths[next] <= right_ + 0.5; ++next) add(next, widths[next]);
       bands_.push_back(std::move(band));
     } while (next < cols.size());
+    return true;
   }
 
   static double Padding(const Column& c) { return std::min(kCellPadding, c.width / 2); }

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QInputEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <algorithm>
@@ -69,6 +70,25 @@ void GridView::UpdateFrozenGeometry() {
                        frameWidth(), FrozenWidth(), viewport()->height() + horizontalHeader()->height());
 }
 
+void GridView::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(viewport());
+  painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+}
+
+void GridView::focusInEvent(QFocusEvent* event) {
+  QTableView::focusInEvent(event);
+  viewport()->update();
+}
+
+void GridView::focusOutEvent(QFocusEvent* event) {
+  QTableView::focusOutEvent(event);
+  viewport()->update();
+}
+
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
   if (state() != EditingState && index.isValid() && (model()->flags(index) & Qt::ItemIsEditable) &&
       (trigger & editTriggers()) && !grid_.AllowEdit(index))
@@ -130,6 +150,7 @@ void GridView::resizeEvent(QResizeEvent* event) {
 
 void GridView::scrollContentsBy(int dx, int dy) {
   QTableView::scrollContentsBy(dx, dy);
+  if (hasFocus()) viewport()->update();  // the focus frame stays at the edges, not scrolled along
   if (dx == 0 || FrozenCount() == 0 || layingOut_) return;
   // Beside frozen columns the view moves a whole column at a time: on the way it went, or
   // to the nearest column while the slider is dragged.

@@ -45,6 +45,10 @@ class GridView : public QTableView {
   // view sideways by itself).
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void resizeEvent(QResizeEvent* event) override;
+  // A grid with the keyboard focus is framed in the highlight colour.
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void updateGeometries() override;
 

@@ -1,5 +1,6 @@
 #include "platform/controls/NumericEdit.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
@@ -10,6 +11,7 @@
 
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/LocaleInfo.h"
+#include "platform/runtime/WrittenNumber.h"
 #include "platform/runtime/WrittenNumber.h"
 #include "platform/ui/Prompt.h"
 
@@ -238,7 +240,8 @@ QString NumericEdit::Format(rt::Currency value, bool shown, bool grouped) const 
   const int64_t raw = shown ? Rounded(value).Raw() : value.Raw();
   const uint64_t magnitude = raw < 0 ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
   const qulonglong units = magnitude / rt::Currency::kScale;
-  QString text = grouped ? QLocale().toString(units) : QString::number(units);
+  // The digits the field shows (0-9) also where the locale has its own: one system in a message.
+  QString text = grouped ? rt::LatinDigits(QLocale().toString(units)) : QString::number(units);
   QString fraction = QStringLiteral("%1").arg(magnitude % rt::Currency::kScale, kMaxDecimals, 10,
                                               QLatin1Char('0'));
   const qsizetype padded = fixedPoint_ && !grouped ? decimals_ : 0;
@@ -273,7 +276,7 @@ void NumericEdit::Leave() {
   QString rule;
   switch (naming) {
     case Naming::NotANumber:
-      rule = QStringLiteral(" is not a number. Please type a number such as ") + QLocale().toString(1234.5, 'f', 2);
+      rule = QStringLiteral(" is not a number. Please type a number such as ") + rt::LatinDigits(QLocale().toString(1234.5, 'f', 2));
       break;
     case Naming::TooLarge:
       rule = QStringLiteral(" is too large. Please type a number no larger than ") + Format(max_, true, true);
@@ -284,10 +287,18 @@ void NumericEdit::Leave() {
     case Naming::None:
       break;
   }
+  // Left for another control of the window (Tab, a click): the focus comes back here after
+  // the message, so that the next keys correct this field and land in no other.
+  QWidget* next = QApplication::focusWidget();
+  const bool back = next != nullptr && next != this && !isAncestorOf(next) && next->window() == window();
   ui::MsgBox(QLatin1Char('"') + text + QLatin1Char('"') + rule + QStringLiteral(". The field keeps ") +
                  Format(value_, true) + QLatin1Char('.'),
              ui::vbExclamation | ui::vbOKOnly);
   complaining = false;
+  if (back) {
+    setFocus(Qt::OtherFocusReason);
+    lineEdit()->selectAll();
+  }
 }
 
 void NumericEdit::OnTextChanged(const QString& text) {

@@ -69,34 +69,27 @@ QDate NumericDate(const QStringList& parts) {
   return QDate(y, m, d);
 }
 
+// Whether `token` is `name` (a trailing "." of an abbreviation aside) under the locale's
+// case rules: Turkish "EKİM" is "Ekim", "MAYIS" is "Mayıs".
+bool SameName(const QLocale& loc, const QString& token, QString name) {
+  if (name.endsWith(u'.')) name.chop(1);
+  return !name.isEmpty() && loc.toLower(token) == loc.toLower(name);
+}
+
 // Month number of a month name or abbreviation of the locale; 0 when none.
 int MonthOfName(const QString& token) {
   const QLocale loc;
   for (int m = 1; m <= 12; ++m) {
     for (auto fmt : {QLocale::LongFormat, QLocale::ShortFormat}) {
-      for (const QString& name : {loc.monthName(m, fmt), loc.standaloneMonthName(m, fmt)}) {
-        QString n = name;
-        if (n.endsWith(u'.')) n.chop(1);
-        if (!n.isEmpty() && token.compare(n, Qt::CaseInsensitive) == 0) return m;
-      }
+      for (const QString& name : {loc.monthName(m, fmt), loc.standaloneMonthName(m, fmt)})
+        if (SameName(loc, token, name)) return m;
     }
   }
   return 0;
 }
 
-bool IsDayName(const QString& token) {
-  const QLocale loc;
-  for (int d = 1; d <= 7; ++d)
-    for (auto fmt : {QLocale::LongFormat, QLocale::ShortFormat}) {
-      QString n = loc.dayName(d, fmt);
-      if (n.endsWith(u'.')) n.chop(1);
-      if (!n.isEmpty() && token.compare(n, Qt::CaseInsensitive) == 0) return true;
-    }
-  return false;
-}
-
 QDate NamedMonthDate(const QStringList& parts) {
-  int y = 0, m = 0, d = 0, count = 0;
+  int y = 0, m = 0, d = 0;
   for (const QString& p : parts) {
     if (AllDigits(p) && p.size() == 4 && y == 0) {
       y = p.toInt();
@@ -104,24 +97,57 @@ QDate NamedMonthDate(const QStringList& parts) {
       d = p.toInt();
     } else if (const int mm = MonthOfName(p); mm && m == 0) {
       m = mm;
-    } else if (count == 0 && IsDayName(p)) {
-      // a leading weekday name is ignored
     } else {
       return {};
     }
-    ++count;
   }
   if (y == 0 || m == 0 || d == 0) return {};
   return QDate(y, m, d);
 }
 
-std::optional<QDate> ParseDatePart(const QString& text) {
-  static const QRegularExpression sep(QStringLiteral("[\\s,./\\-\u060c]+"));  // U+060C: Arabic comma
-  const QStringList parts = text.split(sep, Qt::SkipEmptyParts);
+// The separators between the fields of a date: blanks, punctuation, U+060C (the Arabic
+// comma) and the year, month and day signs of Chinese and Japanese, and of Korean.
+const QRegularExpression& DateSeparators() {
+  static const QRegularExpression sep(
+      QStringLiteral("[\\s,./\\-\u060c\u5e74\u6708\u65e5\ub144\uc6d4\uc77c]+"));
+  return sep;
+}
+
+std::optional<QDate> DateOfFields(const QString& text) {
+  const QStringList parts = text.split(DateSeparators(), Qt::SkipEmptyParts);
   QDate d = NumericDate(parts);
   if (!d.isValid()) d = NamedMonthDate(parts);
   if (!IsDateInRange(d)) return std::nullopt;
   return d;
+}
+
+// The date of the text, in the locale's lower case, without one weekday name of the
+// locale, wherever its long format puts it ("Monday, ...", "14 Aralık 2026 Pazartesi",
+// "2024年2月29日木曜日"): a name that stands between separators, digits or the ends of the
+// text. Each such name is tried in turn: in Spanish "mar" is Tuesday and March.
+std::optional<QDate> DateWithoutWeekday(const QString& text) {
+  const QLocale loc;
+  const QString lower = loc.toLower(text);
+  auto border = [&](qsizetype i) {
+    return i < 0 || i >= lower.size() || lower[i].isDigit() || DateSeparators().match(lower.mid(i, 1)).hasMatch();
+  };
+  for (auto fmt : {QLocale::LongFormat, QLocale::ShortFormat}) {
+    for (int d = 1; d <= 7; ++d) {
+      QString name = loc.toLower(loc.dayName(d, fmt));
+      if (name.endsWith(u'.')) name.chop(1);
+      if (name.isEmpty()) continue;
+      for (qsizetype at = lower.indexOf(name); at >= 0; at = lower.indexOf(name, at + 1)) {
+        if (!border(at - 1) || !border(at + name.size())) continue;
+        if (auto date = DateOfFields(lower.left(at) + u' ' + lower.mid(at + name.size()))) return date;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<QDate> ParseDatePart(const QString& text) {
+  if (auto d = DateOfFields(text)) return d;
+  return DateWithoutWeekday(text);
 }
 
 // Splits a trailing time off the text; the time when there is one.
@@ -179,6 +205,17 @@ QString DateSeparator() {
   for (QChar c : p)
     if (!c.isLetter() && c != u'\'') return QString(c);
   return QStringLiteral("/");
+}
+
+QString DateAdvice(const QString& text) {
+  const QStringList parts = LatinDigits(text).trimmed().split(DateSeparators(), Qt::SkipEmptyParts);
+  if (parts.size() != 3) return {};
+  const QString order = FieldOrder();
+  for (int i = 0; i < 3; ++i)
+    if (!AllDigits(parts[i]) || parts[i].size() > 2) return {};
+  const int y = 2000 + parts[order.indexOf(u'Y')].toInt();
+  if (!QDate(y, parts[order.indexOf(u'M')].toInt(), parts[order.indexOf(u'D')].toInt()).isValid()) return {};
+  return QStringLiteral(" The year must have four digits.");
 }
 
 std::optional<QDateTime> ParseDateTime(const QString& text) {

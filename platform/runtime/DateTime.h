@@ -41,6 +41,10 @@ std::optional<QDateTime> ParseDateTime(const QString& text);
 std::optional<QDate> ParseDate(const QString& text);
 // True when ParseDate reads a date.
 bool IsDate(const QString& text);
+// What to add to a message about a text that is not a date: " The year must have four
+// digits." when it is a short date but for a year of one or two digits ("2/29/24",
+// "29.2.24"), else nothing. Such a year is never guessed.
+QString DateAdvice(const QString& text);
 // ParseDateTime or VbError(kErrTypeMismatch).
 QDateTime CDate(const QString& text);
 

@@ -1,6 +1,5 @@
 #include "platform/ui/Application.h"
 
-#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -48,8 +47,8 @@ void Report(const QString& label) {
                         << err.Description() << "in" << label;
 }
 
-// Enter or Return on a focused push or tool button outside a dialog (a dialog presses
-// its own buttons): the button pressed.
+// Enter or Return on a focused push or tool button: the button pressed, in a dialog too
+// (there only a key on another control presses the default button).
 bool PressesFocusedButton(QObject* receiver, const QEvent& event) {
   if (event.type() != QEvent::KeyPress) return false;
   const auto& key = static_cast<const QKeyEvent&>(event);
@@ -58,7 +57,7 @@ bool PressesFocusedButton(QObject* receiver, const QEvent& event) {
     return false;
   auto* button = qobject_cast<QAbstractButton*>(receiver);
   if (button == nullptr || (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button)) ||
-      !button->hasFocus() || !button->isEnabled() || qobject_cast<QDialog*>(button->window()) != nullptr)
+      !button->hasFocus() || !button->isEnabled())
     return false;
   button->click();
   return true;

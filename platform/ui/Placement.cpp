@@ -62,9 +62,23 @@ class FrameExtentsFollower : public QObject, public QAbstractNativeEventFilter {
   xcb_atom_t extents_ = XCB_ATOM_NONE;
 };
 
+// Whether a window manager runs on the program's X screen (it names its check window on
+// the root window); one is taken to run where the program is on no X server.
+bool ManagerRuns() {
+  xcb_connection_t* c = x11::Connection();
+  if (c == nullptr) return true;
+  const xcb_atom_t check = x11::ExistingAtom(c, "_NET_SUPPORTING_WM_CHECK");
+  if (check == XCB_ATOM_NONE) return false;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const x11::Freed<xcb_get_property_reply_t> reply{
+      xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr)};
+  return reply && reply->format == 32 && xcb_get_property_value_length(reply.reply) == 4;
+}
+
 #else
 
 std::optional<QMargins> StatedFrame(const QWidget&) { return std::nullopt; }
+bool ManagerRuns() { return true; }
 
 #endif
 
@@ -161,7 +175,8 @@ void MaximizeInsideAvailableArea(QWidget& window) {
                                                  Qt::WindowMaximized));
   // The normal place leaves room for a frame: restored, the window is whole on the screen.
   const QRect area = AvailableScreenArea();
-  window.setGeometry(FittedInside(area, FrameOf(window), area));
+  // With no window manager to maximize it, the window fills the area itself.
+  window.setGeometry(ManagerRuns() ? FittedInside(area, FrameOf(window), area) : area);
   window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 

@@ -341,7 +341,7 @@ TEST_F(TranDialogTest, ChecksTheDateThenTheTypeThenTheFile) {
     QString message;
   } cases[] = {
       {"2/31/2026", "", QString(), QStringLiteral("Please enter a valid transaction date!")},
-      {"3/1/26", "Receive", file, QStringLiteral("Please enter a valid transaction date!")},
+      {"3/1/26", "Receive", file, QStringLiteral("Please enter a valid transaction date! The year must have four digits.")},
       {"3/1/2026", "", QString(), QStringLiteral("Please select transaction type!")},
       {"3/1/2026", "Ship", QStringLiteral("  "), QStringLiteral("Please choose a file to import!")},
       {"3/1/2026", "Ship", dir + QStringLiteral("/none.csv"),

@@ -157,7 +157,7 @@ TEST_F(ImportDataTest, RowChecksAtTheirBoundaries) {
       {"a,\"1,5\"", "Row 9: The value [1,5] entered for column NUM must be numeric, written as your settings write numbers (1,234.5).\r\n"},
       {"a,12abc", "Row 9: The value [12abc] entered for column NUM must be numeric, written as your settings write numbers (1,234.5).\r\n"},
       {"a,1,y", "Row 9: The value [y] entered for column FLAG must be either 'Y' or 'N'.\r\n"},
-      {"a,1,Y,3/15/26", "Row 9: The value [3/15/26] entered for column DAY must be a valid date.\r\n"},
+      {"a,1,Y,3/15/26", "Row 9: The value [3/15/26] entered for column DAY must be a valid date. The year must have four digits.\r\n"},
       {"a,1,Y,3/15/0026", "Row 9: The value [3/15/0026] entered for column DAY must be a valid date.\r\n"},
       {",x,maybe",
        "Row 9: A value must be entered for column TEXT.\r\n"

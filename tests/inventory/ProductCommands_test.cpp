@@ -116,7 +116,7 @@ TEST_F(ProductCommandsTest, LookupProductRemembersTheLastSearch) {
     Click(d, QStringLiteral("OKButton"));
   });
   inventory::LookupProduct();
-  EXPECT_EQ(hub->calls.last(), QStringLiteral("ShowFoundProductsRpt(1, ABC, Part Number 'abc')"));
+  EXPECT_EQ(hub->calls.last(), QStringLiteral("ShowFoundProductsRpt(1, abc, Part Number 'abc')"));
 
   {
     // Opened again: the text box has the focus, the remembered text selected.

@@ -94,7 +94,7 @@ TEST_F(ProductEndToEndTest, CreateEditHideFindDelete) {
     Click(d, QStringLiteral("OKButton"));
   });
   inventory::LookupProduct();
-  EXPECT_EQ(hub->calls.last(), QStringLiteral("ShowFoundProductsRpt(0, CLAW HAMMER, Product Name 'claw hammer')"));
+  EXPECT_EQ(hub->calls.last(), QStringLiteral("ShowFoundProductsRpt(0, claw hammer, Product Name 'claw hammer')"));
 
   // The list shows it hidden, with its location, and deletes it with its transactions.
   inventory::ShowProdList();

@@ -328,9 +328,17 @@ TEST_F(UCTransTest, PropertiesEditsTheStoredDefinitionAndTellsTheHost) {
     EXPECT_TRUE(ui::test::SetText(dlg, QStringLiteral("txtRptTitle"), QStringLiteral("Renamed")));
     EXPECT_TRUE(ui::test::Click(dlg, QStringLiteral("OKButton")));
   });
+  // Scrolled sideways before: the changed report starts at its first column.
+  pane->resize(250, 300);
+  pane->show();
+  QApplication::processEvents();
+  QScrollBar* across = pane->ctlGrid->grid().view()->horizontalScrollBar();
+  ASSERT_GT(across->maximum(), 0);
+  across->setValue(across->maximum());
   pane->ctlGrid->cmdProperties->click();
   EXPECT_EQ(changed, 1);
   EXPECT_EQ(def.RptName(), QStringLiteral("Renamed"));
+  EXPECT_EQ(across->value(), 0);
 
   runner->Then(QStringLiteral("frmReportDef"), [](QDialog& dlg) {
     EXPECT_TRUE(ui::test::Click(dlg, QStringLiteral("CancelButton")));

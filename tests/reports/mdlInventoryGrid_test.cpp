@@ -16,6 +16,7 @@
 #include "reports/mdlTranGrid.h"
 #include "tests/platform/xbase/RawCdx.h"
 #include "tests/reports/ReportsTestSupport.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -130,8 +131,10 @@ TEST_F(mdlInventoryGridTest, GroupAndSearchSelectProducts) {
         << c.group << " '" << c.search.toStdString() << "' " << c.by;
 }
 
+// The user's case rules: under Turkish ones "i" is the small "İ" and "ı" the small "I".
 TEST(ProductMatchesSearchTextTest, CaseInsensitiveSubstringOfTheChosenField) {
   struct Case {
+    const char* locale;
     int by;
     const char* search;
     const char* name;
@@ -139,15 +142,20 @@ TEST(ProductMatchesSearchTextTest, CaseInsensitiveSubstringOfTheChosenField) {
     bool want;
   };
   const Case cases[] = {
-      {0, "ab", "Crab Shell", "Z", true}, {0, "AB", "abc", "Z", true},  {0, "ab", "Cr a b", "ab", false},
-      {1, "ab", "ab", "X-1", false},      {1, "x-", "ab", "X-1", true}, {2, "zz", "ab", "X", true},
-      {0, "   ", "q", "q", true},         {0, " b", "a b", "", true},
+      {"en_US", 0, "ab", "Crab Shell", "Z", true}, {"en_US", 0, "AB", "abc", "Z", true},
+      {"en_US", 0, "ab", "Cr a b", "ab", false},   {"en_US", 1, "ab", "ab", "X-1", false},
+      {"en_US", 1, "x-", "ab", "X-1", true},       {"en_US", 2, "zz", "ab", "X", true},
+      {"en_US", 0, "   ", "q", "q", true},         {"en_US", 0, " b", "a b", "", true},
+      {"tr_TR", 1, "\xC4\xB0X", "", "ix-1", true},  {"tr_TR", 1, "\xC4\xB1x", "", "ix-1", false},
+      {"tr_TR", 1, "\xC4\xB1x", "", "IX-2", true},  {"tr_TR", 1, "ix", "", "ix-1", true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(reports::ProductMatchesSearchText(c.by, QLatin1String(c.search), QLatin1String(c.name),
+  for (const Case& c : cases) {
+    const testenv::ScopedLocale locale(QString::fromLatin1(c.locale));
+    EXPECT_EQ(reports::ProductMatchesSearchText(c.by, QString::fromUtf8(c.search), QLatin1String(c.name),
                                                 QLatin1String(c.part)),
               c.want)
-        << c.by << " " << c.search << " " << c.name;
+        << c.locale << " " << c.by << " " << c.search << " " << c.name << c.part;
+  }
 }
 
 // A count times an amount is the currency product (half to even at the fourth

@@ -17,6 +17,8 @@
 
 #include "platform/controls/GridControl.h"
 #include "platform/ui/FileDialogs.h"
+#include <QTest>
+
 #include "platform/ui/testing/FakeFileDialogs.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/testing/TestPrompts.h"
@@ -165,15 +167,26 @@ TEST_F(UCGridTest, ClickingTheSelectionColumnTogglesTheMark) {
   EXPECT_EQ(events.back(), QStringLiteral("SelectionChanged"));
 }
 
+// A click on a heading, or Alt+Down on a cell of its column, sorts by the column.
 TEST_F(UCGridTest, HeaderClicksNeedMoreThanOneDataRow) {
+  const auto altDown = [this] {
+    QApplication::setActiveWindow(&uc);
+    uc.grid().Select(1, 2);
+    uc.FocusOnGrid();
+    events.clear();
+    QTest::keyClick(uc.grid().view(), Qt::Key_Down, Qt::AltModifier);
+  };
   FillRows({5});
   Show();
   ClickCell(0, 2);
+  altDown();
   EXPECT_THAT(events, IsEmpty());
   FillRows({5, 6});
   QApplication::processEvents();
   ClickCell(0, 2);
   EXPECT_EQ(events.back(), QStringLiteral("HeaderClick 2"));
+  altDown();
+  EXPECT_THAT(events, ElementsAre("HeaderClick 2"));
 }
 
 TEST_F(UCGridTest, ARowChangeSignalsOnceAndUpdatesThePanels) {

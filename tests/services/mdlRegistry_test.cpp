@@ -141,10 +141,23 @@ TEST_F(mdlRegistryTest, TextIsWrittenWithoutNulAndReadWithOrWithoutOne) {
   }
 }
 
-TEST_F(mdlRegistryTest, TextIsStoredInCodePage1252AndLongValuesReadWhole) {
-  PrefSaveString(QStringLiteral("ProdSearch"), QStringLiteral(u"Crème €5 \u6F22"));
-  EXPECT_EQ(ReadRaw(kPrefKey, "ProdSearch"), "Cr\xe8me \x80" "5 ?");
-  EXPECT_EQ(PrefGetString(QStringLiteral("ProdSearch")), QStringLiteral(u"Crème €5 ?"));
+// Text the code page holds is stored in it, as earlier builds read it; any other text keeps
+// every character.
+TEST_F(mdlRegistryTest, TextKeepsEveryCharacterAndLongValuesReadWhole) {
+  struct Case {
+    QString text;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {QStringLiteral(u"Crème €5"), "Cr\xe8me \x80" "5"},
+      {QStringLiteral(u"Crème €5 \u6F22"), "\xEF\xBB\xBF" "Cr\xc3\xa8me \xe2\x82\xac" "5 \xe6\xbc\xa2"},
+      {QStringLiteral(u"\u0131x \u0130X"), "\xEF\xBB\xBF\xc4\xb1x \xc4\xb0X"},
+  };
+  for (const Case& c : cases) {
+    PrefSaveString(QStringLiteral("ProdSearch"), c.text);
+    EXPECT_EQ(ReadRaw(kPrefKey, "ProdSearch"), c.stored);
+    EXPECT_EQ(PrefGetString(QStringLiteral("ProdSearch")), c.text);
+  }
 
   QString longText;
   for (int i = 0; i < 500; ++i) longText += QStringLiteral("%1,").arg(i % 10, 9, 10, QLatin1Char('0'));

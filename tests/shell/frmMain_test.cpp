@@ -1,5 +1,6 @@
 #include "shell/frmMain.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
+#include <algorithm>
 #include <vector>
 
 #include "database/SampleDatabase.h"
@@ -770,5 +772,60 @@ TEST_F(frmMainTest, CtrlTabFromAGridMovesBetweenChildWindows) {
     QApplication::processEvents();
     EXPECT_NE(m.mdi->currentSubWindow(), before);
     EXPECT_NE(m.mdi->currentSubWindow(), nullptr);
+  }
+}
+
+// Tab and Shift+Tab go round every control of a child window, one order both ways, with
+// no stop that shows nothing (the frame, a scroll area, a hidden pane's controls).
+TEST_F(frmMainTest, TabGoesRoundEveryControlOfAChildWindowBothWays) {
+  frmMain& m = ShownMainOnNewDatabase();
+  for (const char* menu : {"mnuReportsQuickInventory", "mnuReportTransactions", "mnuProductsProductList"}) {
+    SCOPED_TRACE(menu);
+    QApplication::setActiveWindow(&m);
+    m.MenuItem(QString::fromLatin1(menu))->trigger();
+    QApplication::processEvents();
+    QMdiSubWindow* sub = m.mdi->currentSubWindow();
+    ASSERT_NE(sub, nullptr);
+    ctl::GridControl* grid = nullptr;
+    for (ctl::GridControl* g : sub->widget()->findChildren<ctl::GridControl*>())
+      if (g->isVisible()) grid = g;
+    ASSERT_NE(grid, nullptr);
+    QApplication::setActiveWindow(&m);
+    grid->view()->setFocus();
+    QApplication::processEvents();
+    auto walk = [](bool forward) {
+      QList<QWidget*> seen{QApplication::focusWidget()};
+      for (int i = 0; i < 60 && seen.front() != nullptr; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+        if (QApplication::focusWidget() == seen.front()) break;
+        seen << QApplication::focusWidget();
+      }
+      return seen;
+    };
+    const QList<QWidget*> forward = walk(true);
+    QList<QWidget*> backward = walk(false);
+    ASSERT_GT(forward.size(), 1);
+    std::reverse(backward.begin() + 1, backward.end());
+    EXPECT_EQ(backward, forward);
+    for (QWidget* w : forward) {
+      ASSERT_NE(w, nullptr);
+      EXPECT_TRUE(w->isVisible() && sub->widget()->isAncestorOf(w)) << w->metaObject()->className();
+    }
+    // Access keys: one control or menu each.
+    QStringList keys;
+    for (QAction* menu : m.menuBar()->actions()) keys << QKeySequence::mnemonic(menu->text()).toString();
+    for (QAbstractButton* b : sub->widget()->findChildren<QAbstractButton*>()) {
+      if (b->isVisible() && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus)) {
+        EXPECT_TRUE(forward.contains(b)) << b->objectName().toStdString();
+      }
+      const QString key = QKeySequence::mnemonic(b->text()).toString();
+      if (b->isVisible() && !key.isEmpty()) {
+        EXPECT_FALSE(keys.contains(key)) << b->text().toStdString();
+        keys << key;
+      }
+    }
+    sub->close();
+    QApplication::processEvents();
   }
 }

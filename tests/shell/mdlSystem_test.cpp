@@ -13,6 +13,7 @@
 #include <barrier>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/ui/WindowRegistry.h"
@@ -201,7 +202,7 @@ TEST_F(StartupTest, ALockThatCannotBeMadeIsNoOtherCopy) {
 // locked in the runtime folder.
 TEST_F(StartupTest, OnlyAHeldLockFileOfTheUsersIsAnotherCopy) {
   constexpr uid_t kOtherUser = 65534;
-  enum Put { kOwnFile, kOtherUsersFile, kFolder };
+  enum Put { kOwnFile, kOtherUsersFile, kFolder, kFifo, kHardLink };
   struct Case {
     const char* what;
     Put put;
@@ -214,6 +215,8 @@ TEST_F(StartupTest, OnlyAHeldLockFileOfTheUsersIsAnotherCopy) {
       {"another user's file, held", kOtherUsersFile, true, Claimed::kThisCopy},
       {"another user's file, free", kOtherUsersFile, false, Claimed::kThisCopy},
       {"a folder", kFolder, false, Claimed::kThisCopy},
+      {"a FIFO, which no one writes", kFifo, false, Claimed::kThisCopy},
+      {"a second name of the user's held file", kHardLink, true, Claimed::kThisCopy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,8 +228,14 @@ TEST_F(StartupTest, OnlyAHeldLockFileOfTheUsersIsAnotherCopy) {
     int fd = -1;
     if (c.put == kFolder) {
       ASSERT_TRUE(QDir().mkdir(QFile::decodeName(path)));
+    } else if (c.put == kFifo) {
+      ASSERT_EQ(::mkfifo(path.constData(), 0666), 0);
     } else {
-      fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      const QByteArray made = c.put == kHardLink ? path + "-elsewhere" : path;
+      fd = ::open(made.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (c.put == kHardLink) {
+        ASSERT_EQ(::link(made.constData(), path.constData()), 0);
+      }
       ASSERT_GE(fd, 0);
       if (c.put == kOtherUsersFile && ::fchown(fd, kOtherUser, kOtherUser) != 0) {
         ::close(fd);

@@ -1175,6 +1175,10 @@ TEST_F(GridControlTest, TabLeavesTheGridAndCtrlTabIsLeftToTheWindow) {
     EXPECT_EQ(g->Row(), 1);
     EXPECT_EQ(g->Col(), 1);
     EXPECT_EQ(g->TextMatrix(1, 1), c.editing ? "typed" : "2");
+    // The grid that holds the focus is framed in the highlight colour, and only then.
+    const QImage shot = g->view()->viewport()->grab().toImage();
+    const QColor highlight = g->view()->palette().color(QPalette::Active, QPalette::Highlight);
+    EXPECT_EQ(shot.pixelColor(1, shot.height() - 2) == highlight, c.focus == kStays);
   }
 }
 

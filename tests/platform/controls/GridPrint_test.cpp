@@ -94,6 +94,8 @@ TEST_F(GridPrintingTest, RowsAreAsTallAsTheirWrappedTexts) {
   }
 }
 
+// The rows are counted twice: measured for the column widths (the first half), then
+// printed; a stop in either ends the job.
 TEST_F(GridPrintingTest, ProgressCountsPrintedRowsAndStopsTheJob) {
   GridControl g;
   g.setRows(6);
@@ -105,8 +107,9 @@ TEST_F(GridPrintingTest, ProgressCountsPrintedRowsAndStopsTheJob) {
     std::vector<std::pair<int, int>> calls;
   };
   const Case cases[] = {
-      {0, true, {{1, 4}, {2, 4}, {3, 4}, {4, 4}}},
-      {2, false, {{1, 4}, {2, 4}}},
+      {0, true, {{1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {6, 8}, {7, 8}, {8, 8}}},
+      {2, false, {{1, 8}, {2, 8}}},
+      {6, false, {{1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {6, 8}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stopAfter);

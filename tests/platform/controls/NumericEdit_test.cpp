@@ -1,5 +1,6 @@
 #include "platform/controls/NumericEdit.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QKeyEvent>
 #include <limits>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include "platform/runtime/Currency.h"
 #include "platform/ui/testing/TestPrompts.h"
@@ -412,6 +414,9 @@ TEST_F(NumericEditTest, WhatTheFieldAndItsMessagesShowReadsBack) {
     prompts->ExpectContaining(QStringLiteral("is too large"));
     Enter(edit, Entry::Typed, QStringLiteral("200000"));
     const QString message = prompts->Last().text;
+    // One digit system in a sentence: the field's own.
+    EXPECT_TRUE(std::all_of(message.begin(), message.end(), [](QChar c) { return !c.isDigit() || c < u'\x80'; }))
+        << message.toStdString();
     const qsizetype at = message.indexOf(QStringLiteral("no larger than ")) + 15;
     Enter(edit, Entry::Pasted, message.mid(at, message.indexOf(QStringLiteral(". The field")) - at));
     EXPECT_EQ(edit.Value(), Cur("100000"));
@@ -432,6 +437,28 @@ TEST_F(NumericEditTest, AFieldLeftWhileAnotherNamesItsTextNamesNothing) {
   EXPECT_EQ(prompts->Shown().size(), 1);
   EXPECT_EQ(second.Value(), rt::Currency(2));
   EXPECT_EQ(Line(second).text(), QStringLiteral("2"));
+}
+
+// A field left with Tab names its text, then has the focus again: the next keys correct it.
+TEST_F(NumericEditTest, AFieldLeftWithTabKeepsTheFocusAfterItsMessage) {
+  QWidget window;
+  auto* first = new NumericEdit(NumericKind::Double, &window);
+  auto* second = new NumericEdit(NumericKind::Double, &window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(first);
+  layout->addWidget(second);
+  first->setRange(0, 10);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  first->setFocus();
+  Type(*first, QStringLiteral("99"));
+  prompts->ExpectContaining(QStringLiteral("is too large"));
+  Key(Line(*first), Qt::Key_Tab);
+  EXPECT_EQ(prompts->Shown().size(), 1);
+  EXPECT_TRUE(first->hasFocus());
+  Key(*QApplication::focusWidget(), Qt::Key_5, QStringLiteral("5"));
+  EXPECT_EQ(Line(*first).text(), QStringLiteral("5"));
+  EXPECT_EQ(Line(*second).text(), QStringLiteral("0"));
 }
 
 TEST_F(NumericEditTest, SpinStepsWithinTheRangeOnlyWhenOn) {

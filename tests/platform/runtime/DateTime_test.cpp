@@ -83,6 +83,15 @@ TEST(DateTimeTest, ParsesTheUsersFormats) {
       {"ar_EG", "15/3/2026", midnight},
       {"fa_IR", "\u06f2\u06f0\u06f2\u06f6/\u06f3/\u06f1\u06f5", midnight},
       {"fa_IR", "\u06f2\u06f0\u06f2\u06f6/\u06f3/\u06f1\u06f5 \u06f1\u06f4:\u06f0\u06f5", QDateTime(d, QTime(14, 5))},
+      // Names under the locale's case rules, the weekday where the long format puts it.
+      {"tr_TR", "15 Mart 2026 Pazar", midnight},
+      {"tr_TR", "14 Aral\u0131k 2026 Pazartesi", QDateTime(QDate(2026, 12, 14), QTime(0, 0))},
+      {"tr_TR", "10 EK\u0130M 2024", QDateTime(QDate(2024, 10, 10), QTime(0, 0))},
+      {"tr_TR", "1 MAYIS 2024", QDateTime(QDate(2024, 5, 1), QTime(0, 0))},
+      {"ja_JP", "2026\u5e743\u670815\u65e5", midnight},
+      {"ja_JP", "2026\u5e743\u670815\u65e5\u65e5\u66dc\u65e5", midnight},
+      {"es_ES", "15 mar 2026", midnight},
+      {"es_ES", "dom, 15 mar 2026", midnight},
   };
   for (const auto& c : cases) {
     testenv::ScopedLocale loc(QString::fromLatin1(c.locale));
@@ -103,12 +112,28 @@ TEST(DateTimeTest, ParsesTheUsersFormats) {
 // A date as the locale shows it, short or long, in its own digits, reads back.
 TEST(DateTimeTest, ReadsBackWhatTheLocaleShows) {
   const QDate d(2026, 12, 13);
-  for (const char* locale : {"en_US", "de_DE", "fr_FR", "de_CH", "sv_SE", "hi_IN", "ar_EG", "fa_IR"}) {
+  for (const char* locale :
+       {"en_US", "de_DE", "fr_FR", "de_CH", "sv_SE", "hi_IN", "ar_EG", "fa_IR", "tr_TR", "ja_JP"}) {
     testenv::ScopedLocale loc(QString::fromLatin1(locale));
     for (const QString& pattern : {rt::ShortDatePattern(), rt::LongDatePattern()}) {
       const QString shown = QLocale().toString(d, pattern);
       EXPECT_EQ(rt::ParseDate(shown), d) << locale << " " << shown.toStdString();
     }
+  }
+}
+
+// A short date with a two-digit year is refused with the reason; nothing else gets one.
+TEST(DateTimeTest, TwoDigitYearsAreNamedInTheAdvice) {
+  const struct {
+    const char *locale, *text;
+    bool advised;
+  } cases[] = {
+      {"en_US", "2/29/24", true},  {"de_DE", "29.2.24", true},  {"ar_EG", "\u0662\u0669/\u0662/\u0662\u0664", true},
+      {"en_US", "2/30/24", false}, {"en_US", "2/29/2024x", false}, {"en_US", "hello", false},
+  };
+  for (const auto& c : cases) {
+    testenv::ScopedLocale loc(QString::fromLatin1(c.locale));
+    EXPECT_EQ(rt::DateAdvice(QString::fromUtf8(c.text)).isEmpty(), !c.advised) << c.locale << " " << c.text;
   }
 }
 

@@ -27,7 +27,8 @@ TEST(ButtonKeys, EnterPressesTheFocusedButton) {
       {"push button, keypad Enter", false, kPush, Qt::Key_Enter, Qt::KeypadModifier, 1, 0},
       {"tool button, Return", false, kTool, Qt::Key_Return, Qt::NoModifier, 1, 0},
       {"push button, Ctrl+Return", false, kPush, Qt::Key_Return, Qt::ControlModifier, 0, 0},
-      {"dialog: its default button", true, kTool, Qt::Key_Return, Qt::NoModifier, 0, 1},
+      {"dialog: the focused push button, not the default", true, kPush, Qt::Key_Return, Qt::NoModifier, 1, 0},
+      {"dialog: the focused tool button, not the default", true, kTool, Qt::Key_Enter, Qt::KeypadModifier, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -77,20 +77,24 @@ class FirstStart {
     return [this, argv](int, int) { return x11test::Exec(argv, env_, log_); };
   }
 
-  // Starts openbox, then the program; done once the splash has gone and the main window
-  // alone is left, and active.
-  ::testing::AssertionResult Start() {
+  // Starts openbox (unless `manager` is false), then the program; done once the splash has
+  // gone and the main window alone is left, and active (where a manager says so).
+  ::testing::AssertionResult Start(bool manager = true) {
     if (server_.Name() == ":" || !display_.Open()) return ::testing::AssertionFailure() << "Xvfb did not start";
-    manager_ = std::make_unique<proctest::Child>(Run({"openbox", "--sm-disable"}), SIGTERM);
-    if (!QTest::qWaitFor([&] { return !display_.Cardinals("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); },
-                         kBound))
-      return ::testing::AssertionFailure() << "openbox did not start";
+    if (manager) {
+      manager_ = std::make_unique<proctest::Child>(Run({"openbox", "--sm-disable"}), SIGTERM);
+      if (!QTest::qWaitFor([&] { return !display_.Cardinals("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); },
+                           kBound))
+        return ::testing::AssertionFailure() << "openbox did not start";
+    }
     program_ = std::make_unique<proctest::Child>(Run({STOVREL_PROGRAM}), SIGTERM);
     if (!QTest::qWaitFor(
             [&] {
-              const std::vector<xcb_window_t> clients = display_.ClientsOf(program_->pid());
+              const std::vector<xcb_window_t> clients =
+                  manager ? display_.ClientsOf(program_->pid()) : display_.ShownOf(program_->pid());
               main_ = clients.size() == 1 ? clients[0] : XCB_NONE;
-              return main_ != XCB_NONE && display_.Cardinals("_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW) == clients;
+              return main_ != XCB_NONE &&
+                     (!manager || display_.Cardinals("_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW) == clients);
             },
             kBound))
       return ::testing::AssertionFailure() << "the main window did not come up alone; the program wrote: " << Log();
@@ -192,6 +196,28 @@ TEST(FirstStartPlacementTest, AMaximizedFirstStartRestoredFitsWithItsFrame) {
     };
     EXPECT_TRUE(QTest::qWaitFor(fits, kBound)) << "frame " << (frame ? *frame : Rect{});
     EXPECT_EQ(start.Exit(), 0) << start.Log();
+  }
+}
+
+// Without a window manager the first start's maximized window fills the screen itself.
+TEST(FirstStartPlacementTest, AMaximizedFirstStartWithoutAManagerFillsTheScreen) {
+  if (const char* tool = x11test::Missing({"Xvfb"})) GTEST_SKIP() << tool << " is not installed";
+  for (const Rect screen : {Rect{0, 0, 640, 480}, Rect{0, 0, 800, 600}}) {
+    const std::string size = std::to_string(screen.width) + 'x' + std::to_string(screen.height);
+    SCOPED_TRACE(size + " screen");
+    FirstStart start(size, {});
+    ASSERT_TRUE(start.Start(false));
+    // The splash may still be up: the program's window that fills the screen is looked for.
+    std::vector<Rect> shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          shown.clear();
+          for (const xcb_window_t w : start.Display().ShownOf(start.Program().pid()))
+            if (const std::optional<Rect> inside = start.Display().Geometry(w, false)) shown.push_back(*inside);
+          return std::find(shown.begin(), shown.end(), screen) != shown.end();
+        },
+        kBound))
+        << (shown.empty() ? Rect{} : shown.back());
   }
 }
 

@@ -149,6 +149,25 @@ class Display {
     return clients;
   }
 
+  // The shown top-level windows of process `pid` where no manager keeps a list of them.
+  std::vector<xcb_window_t> ShownOf(pid_t pid) const {
+    std::vector<xcb_window_t> shown;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, screen_->root), nullptr);
+    if (tree == nullptr) return shown;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+      xcb_get_window_attributes_reply_t* a =
+          xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, children[i]), nullptr);
+      const bool viewable = a != nullptr && a->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(a);
+      if (viewable &&
+          Cardinals("_NET_WM_PID", XCB_ATOM_CARDINAL, children[i]) == std::vector<uint32_t>{static_cast<uint32_t>(pid)})
+        shown.push_back(children[i]);
+    }
+    std::free(tree);
+    return shown;
+  }
+
   // Whether the manager has `w` maximized both ways.
   bool Maximized(xcb_window_t w) const {
     const std::vector<uint32_t> state = Cardinals("_NET_WM_STATE", XCB_ATOM_ATOM, w);
