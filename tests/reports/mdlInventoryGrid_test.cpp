@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "database/SampleDatabase.h"
@@ -150,9 +152,11 @@ TEST(ProductMatchesSearchTextTest, CaseInsensitiveSubstringOfTheChosenField) {
         << c.by << " " << c.search << " " << c.name;
 }
 
-// A count times an amount is the currency product (half to even at the fourth
-// decimal), also for large counts and beyond the currency range.
+// A count times a standard amount is the exact product rounded once at the amounts'
+// places (half away from zero); one times the average cost the currency product (half
+// to even at the fourth decimal); also for large counts and beyond the currency range.
 TEST_F(mdlInventoryGridTest, ColumnsOfStockFiguresAndValues) {
+  ASSERT_TRUE(gDB().SetParamValue(QStringLiteral("Decimals_Amounts"), QStringLiteral("4")));
   struct Case {
     const char *reorderLevel, *stdCost;
     const char *onOrder, *orderPrice, *received, *receivedPrice;
@@ -162,7 +166,7 @@ TEST_F(mdlInventoryGridTest, ColumnsOfStockFiguresAndValues) {
   const Case cases[] = {
       {"4", "0", "3", "2", "4", "2.5", {4, 3, 6, 7.5, 2.5, 4, 0, 0}},
       {"0", "0.3333", "987654.5", "1", "2500001", "1",
-       {2500001, 987654.5, 987654.5, 987654.5, 1, 0, 833250.3333, 329185.2448}},
+       {2500001, 987654.5, 987654.5, 987654.5, 1, 0, 833250.3333, 329185.2449}},  // 329185.24485
       {"0", "0", "1000000000", "0", "1", "10000000", {1, 1e9, 0, 1e16, 1e7, 0, 0, 0}},
   };
   int n = 0;
@@ -184,6 +188,115 @@ TEST_F(mdlInventoryGridTest, ColumnsOfStockFiguresAndValues) {
       EXPECT_EQ(grd.CellValue(r, static_cast<int>(k) + 2).toDouble(), c.want[k]) << "row " << r << ", column " << k + 2;
   }
   EXPECT_EQ(grd.TextMatrix(1, 10), QString()) << "an unknown column id gives an empty cell";
+}
+
+// The products of two numbers in every cell and total that shows one (extended amounts;
+// stock and on-order values at standard cost or price), worked out here apart from the
+// program: the exact product of the stored ten-thousandths rounded half away from zero
+// at the amounts' places, written as the column's format writes it. Counts and amounts
+// with 0 to 4 decimals, negatives and ties, at every number of places: no cell differs.
+TEST_F(mdlInventoryGridTest, ProductsOfTwoNumbersMatchAnExactComputationAtEveryPlaces) {
+  using Int = __int128;
+  // Ten-thousandths as the stored text.
+  const auto text4 = [](int64_t raw) {
+    const int64_t mag = raw < 0 ? -raw : raw;
+    return QStringLiteral("%1%2.%3").arg(raw < 0 ? "-" : "").arg(mag / 10000).arg(mag % 10000, 4, 10, QLatin1Char('0'));
+  };
+  // The last place shown, in 10^-8.
+  const auto unitAt = [](int places) {
+    Int unit = 1;
+    for (int d = places; d < 8; ++d) unit *= 10;
+    return unit;
+  };
+  // A product (10^-8) as a money cell shows it at `places`: empty for 0 (a total, also
+  // when it shows 0), else "$", "-" and the grouped digits; with the value shown.
+  const auto money = [&](Int exact8, int places, bool total) {
+    const Int unit = unitAt(places);
+    const Int mag = exact8 < 0 ? -exact8 : exact8;
+    const Int shown = (2 * mag + unit) / (2 * unit);
+    if (exact8 == 0 || (total && shown == 0)) return std::pair<Int, QString>{0, QString()};
+    Int scale = 1;
+    for (int d = 0; d < places; ++d) scale *= 10;
+    QString whole = QString::number(static_cast<qulonglong>(shown / scale));
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3) whole.insert(at, u',');
+    QString text = QStringLiteral("$") + (exact8 < 0 ? "-" : "") + whole;
+    if (places > 0)
+      text += u'.' + QString::number(static_cast<qulonglong>(shown % scale)).rightJustified(places, u'0');
+    return std::pair<Int, QString>{exact8 < 0 ? -shown : shown, text};
+  };
+  // Amounts picked from values that make ties at some places, and others.
+  const int64_t amounts[] = {5000, 1, 5, 10, 50, 762800, 62574, -5000, -15, 12345, 25000, 30000, 0, 99999999, -1234567};
+  uint32_t seed = 7;
+  const auto pick = [&](size_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<size_t>(seed >> 8) % n;
+  };
+  struct Product {
+    int32_t id;
+    int64_t cost, price, physical = 0, onOrder = 0;
+  };
+  std::vector<Product> products;
+  for (int i = 0; i < 24; ++i) {
+    const int64_t cost = amounts[pick(std::size(amounts))], price = amounts[pick(std::size(amounts))];
+    const int32_t id = rpttest::SaveNewProduct([&](clsProd& p) {
+      p.sProdName = QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0'));
+      p.curStdCost = rt::Currency::FromRaw(cost);
+      p.curStdPrice = rt::Currency::FromRaw(price);
+    });
+    ASSERT_GT(id, 0);
+    products.push_back({id, cost, price});
+  }
+  std::map<int32_t, Int> extended;  // by transaction
+  for (int i = 0; i < 150; ++i) {
+    Product& p = products[pick(products.size())];
+    const int type = static_cast<int>(pick(5)) + 1;
+    const int64_t units = amounts[pick(std::size(amounts))], price = amounts[pick(std::size(amounts))];
+    const int32_t id = AddTran(p.id, type, text4(units).toLatin1().constData(), text4(price).toLatin1().constData());
+    ASSERT_GT(id, 0);
+    extended[id] = Int{units} * price;
+    if (type == 1) p.onOrder += units;
+    if (type == 2) p.physical += units;
+    if (type == 3 || type == 4) p.physical -= units;
+  }
+  int cells = 0, differing = 0;
+  const auto compare = [&](const ctl::GridControl& g, int row, int col, const QString& want) {
+    ++cells;
+    const QString shown = g.Cell(ctl::flexcpTextDisplay, row, col).toString();
+    if (shown != want) {
+      ++differing;
+      ADD_FAILURE() << "row " << row << ", column " << col << ": " << shown.toStdString() << ", not " << want.toStdString();
+    }
+  };
+  for (int places = 0; places <= 4; ++places) {
+    ASSERT_TRUE(gDB().SetParamValue(QStringLiteral("Decimals_Amounts"), QString::number(places)));
+    clsRptDef tran = Def(QStringLiteral("2^T^2005~2006~2007^0~-1~-1~-1~0~~^True~1~True~2~0"));
+    reports::LoadTranGrid(grd, tran, -1);
+    ASSERT_EQ(grd.Rows(), static_cast<int>(extended.size()) + 2);
+    Int total = 0;
+    for (int r = 1; r + 1 < grd.Rows(); ++r) {
+      const auto [shown, text] = money(extended.at(grd.RowData(r).toInt()), places, false);
+      total += shown;
+      compare(grd, r, 3, text);
+    }
+    compare(grd, grd.Rows() - 1, 3, money(total * unitAt(places), places, true).second);
+
+    clsRptDef inv = Def(InvRecord(0, 0, QStringLiteral("1001~1021~1022~1028")));
+    reports::LoadInventoryGrid(grd, inv, -1);
+    ASSERT_EQ(grd.Rows(), static_cast<int>(products.size()) + 2);
+    Int totals[3] = {};
+    for (int r = 1; r + 1 < grd.Rows(); ++r) {
+      const Product& p = *std::find_if(products.begin(), products.end(),
+                                       [&](const Product& q) { return q.id == grd.RowData(r).toInt(); });
+      const Int exact[3] = {Int{p.physical} * p.cost, Int{p.physical} * p.price, Int{p.onOrder} * p.cost};
+      for (int k = 0; k < 3; ++k) {
+        const auto [shown, text] = money(exact[k], places, false);
+        totals[k] += shown;
+        compare(grd, r, k + 2, text);
+      }
+    }
+    for (int k = 0; k < 3; ++k) compare(grd, grd.Rows() - 1, k + 2, money(totals[k] * unitAt(places), places, true).second);
+  }
+  EXPECT_EQ(differing, 0) << "of " << cells << " cells";
 }
 
 TEST_F(mdlInventoryGridTest, LongNotesAreCutAndMissingOnesEmpty) {
@@ -244,19 +357,6 @@ TEST_F(mdlInventoryGridTest, BulkAndPerProductFiguresAgreeOnAGeneratedDatabase) 
   }
 }
 
-// Writes over the root page of the tag of the index file.
-void ScribbleRootPage(const QString& cdx, const std::string& tag) {
-  QFile f(cdx);
-  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  const QByteArray bytes = f.readAll();
-  const std::map<std::string, uint32_t> tags = rawcdx::TagHeaders(bytes.toStdString());
-  ASSERT_EQ(tags.count(tag), 1u);
-  uint32_t root = 0;
-  for (int i = 3; i >= 0; --i) root = root << 8 | static_cast<uint8_t>(bytes[tags.at(tag) + i]);
-  ASSERT_TRUE(f.seek(root));
-  ASSERT_EQ(f.write(QByteArray(512, '\x5A')), 512);
-}
-
 // The transactions' index with the root page of its prodid tag scribbled over: each view
 // tells it once, naming the table and the file, and shows its rows; the figures that
 // could not be worked out, and the totals of their column, show the mark, and so does
@@ -270,7 +370,7 @@ TEST_F(mdlInventoryGridTest, DamagedProductTagIsToldOncePerViewAndItsFiguresMark
   const QString table = gDB().TranTable();
   const QString cdx = QString(table).replace(QStringLiteral(".dbf"), QStringLiteral(".cdx"));
   gDB().CloseDB();
-  ScribbleRootPage(cdx, "PRODID");
+  ASSERT_TRUE(rawcdx::ScribbleRoot(cdx.toStdString(), "PRODID"));
   ASSERT_TRUE(gDB().OpenDB(QFileInfo(table).absolutePath()));
   const QString told = QStringLiteral("A file of the database is damaged: ") + QDir::toNativeSeparators(cdx) +
                        QStringLiteral(", of the table svltran. The table's index file (.cdx) is damaged.");
@@ -293,7 +393,8 @@ TEST_F(mdlInventoryGridTest, DamagedProductTagIsToldOncePerViewAndItsFiguresMark
       {"inventory, product by product", [&] { reports::LoadInventoryGrid(grd, inv, -1, reports::StatsPath::PerProduct); },
        true, 3, {mark, mark, mark}, true},
       {"inventory, as chosen", [&] { reports::LoadInventoryGrid(grd, inv, -1); }, true, 3, {mark, mark, mark}, true},
-      {"transactions of a product", [&] { reports::LoadTranGrid(grd, tran, -1); }, true, 0, {}},
+      // Its rows as the table holds them, in record order.
+      {"transactions of a product", [&] { reports::LoadTranGrid(grd, tran, -1); }, true, 1, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.view);
@@ -317,7 +418,7 @@ TEST_F(mdlInventoryGridTest, DamagedProductTagIsToldOncePerViewAndItsFiguresMark
   // not shown, told once for them all.
   const QString products = QString(gDB().ProductsTable()).replace(QStringLiteral(".dbf"), QStringLiteral(".cdx"));
   gDB().CloseDB();
-  ScribbleRootPage(products, "ROWID");
+  ASSERT_TRUE(rawcdx::ScribbleRoot(products.toStdString(), "ROWID"));
   ASSERT_TRUE(gDB().OpenDB(QFileInfo(table).absolutePath()));
   prompts->ExpectContaining(QDir::toNativeSeparators(products) + QStringLiteral(", of the table svlprod."));
   clsRptDef all = Def(QStringLiteral("2^T^2001~2005^0~-1~-1~-1~0~~^True~1~True~2~0"));

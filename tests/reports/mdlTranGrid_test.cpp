@@ -1,8 +1,10 @@
 #include "reports/mdlTranGrid.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "database/RptColumnIds.h"
 #include "platform/runtime/Parallel.h"
 #include "reports/mdlGrid.h"
+#include "tests/platform/xbase/RawCdx.h"
 #include "tests/reports/ReportsTestSupport.h"
 
 namespace {
@@ -84,6 +87,9 @@ TEST_F(mdlTranGridTest, CellsAndDateRangeBounds) {
   const int32_t after = AddTran(p, 4, "4", "2", QStringLiteral("3/21/2026"));
   EXPECT_EQ(Load(TranRecord(0, -1, 100, QStringLiteral("3/10/2026"), QStringLiteral("3/20/2026"))),
             (std::vector<int32_t>{first, last}));
+  EXPECT_EQ(Load(TranRecord(0, -1, 100, QStringLiteral("20260310"), QStringLiteral("20260320"))),
+            (std::vector<int32_t>{first, last}))
+      << "a range held as the built-in records hold it";
   EXPECT_EQ(Load(TranRecord(0, -1, 0, QStringLiteral("3/10/2026"), QStringLiteral("3/10/2026"))),
             (std::vector<int32_t>{before, first, last, after}))
       << "date range 0 shows every date";
@@ -126,8 +132,9 @@ TEST_F(mdlTranGridTest, EveryRowShowsItsOwnTransactionAndProduct) {
     const int32_t id = AddTran(prodIds[p], type, units.c_str(), price.c_str(), date, note);
     ASSERT_GT(id, 0);
     const double unitsValue = i % 7 + 1, priceValue = i % 5 + 0.5;
+    // The extended amount as its column shows it: at no places.
     byTran[id] = {{date, gDB().GetTranTypeDesc(type), products[p].first, products[p].second, note},
-                  {unitsValue, priceValue, unitsValue * priceValue}};
+                  {unitsValue, priceValue, std::round(unitsValue * priceValue)}};
   }
   const struct {
     size_t threads, recordsPerRange;  // 0: as they are
@@ -148,19 +155,36 @@ TEST_F(mdlTranGridTest, EveryRowShowsItsOwnTransactionAndProduct) {
   }
 }
 
-// Units times the amount per unit as currency: exact at the fourth decimal where the
-// double product is not.
-TEST_F(mdlTranGridTest, ExtendedAmountIsTheCurrencyProduct) {
+// Units times the amount per unit: the exact product rounded once to the places the
+// column shows, half away from zero; one that rounds to zero shows a zero, not nothing;
+// the total adds the cells as shown.
+TEST_F(mdlTranGridTest, ExtendedAmountIsTheExactProductRoundedOnce) {
+  ASSERT_TRUE(gDB().SetParamValue(QStringLiteral("Decimals_Amounts"), QStringLiteral("3")));
   struct Case {
     const char *units, *price;
     double want;
+    const char* shown;
   };
-  const Case cases[] = {{"2500001", "0.3333", 833250.3333}, {"3", "1.5", 4.5}, {"0.5", "0.0003", 0.0002}};
+  const Case cases[] = {
+      {"76.28", "6.2574", 477.314, "$477.314"},  // 477.314472, not 477.3145 rounded again
+      {"0.5", "0.0001", 0.00005, "$0.000"},
+      {"0.5", "0.001", 0.001, "$0.001"},  // a tie
+      {"-0.5", "0.001", -0.001, "$-0.001"},
+      {"2500001", "0.3333", 833250.333, "$833,250.333"},
+      {"3", "1.5", 4.5, "$4.500"},
+      {"0.5", "0.0003", 0.00015, "$0.000"},
+  };
   const int32_t p = AddProd(QStringLiteral("X"), QStringLiteral("X1"));
-  std::map<int32_t, double> want;
-  for (const Case& c : cases) want[AddTran(p, 2, c.units, c.price, QStringLiteral("3/1/2026"))] = c.want;
+  std::map<int32_t, const Case*> byId;
+  for (const Case& c : cases) byId[AddTran(p, 2, c.units, c.price, QStringLiteral("3/1/2026"))] = &c;
   Load(TranRecord(0, -1, 0, {}, {}, QStringLiteral("2005~2006~2007")));
-  for (int r = 1; r <= 3; ++r) EXPECT_EQ(grd.CellValue(r, 3).toDouble(), want.at(grd.RowData(r).toInt())) << r;
+  ASSERT_EQ(grd.Rows(), 2 + static_cast<int>(std::size(cases)));
+  for (int r = 1; r <= static_cast<int>(std::size(cases)); ++r) {
+    const Case& c = *byId.at(grd.RowData(r).toInt());
+    EXPECT_EQ(grd.CellValue(r, 3).toDouble(), c.want) << c.units << "*" << c.price;
+    EXPECT_EQ(grd.Cell(ctl::flexcpTextDisplay, r, 3).toString(), c.shown) << c.units << "*" << c.price;
+  }
+  EXPECT_EQ(grd.Cell(ctl::flexcpTextDisplay, grd.Rows() - 1, 3).toString(), "$833,732.147");
 }
 
 // Units beyond what currency holds: shown as the number they are, unless the extended
@@ -246,7 +270,7 @@ TEST_F(mdlTranGridTest, FieldsThatCannotBeReadAreMarkedAndNamedOnce) {
       {"3", "2", "2023", {mark, 3.0, 2.0, 6.0}, "TRANDATE"},
       // Readable: blanks, a sign, a decimal comma in the point's place, an exponent.
       {"", "2", "", {QVariant(), QVariant(), 2.0, QVariant()}, ""},
-      {"-1,5000", "1.5E1", "20260301", {day, -1.5, 15.0, -22.5}, ""},
+      {"-1,5000", "1.5E1", "20260301", {day, -1.5, 15.0, -23.0}, ""},  // -22.5 at no places
   };
   const int32_t p = AddProd(QStringLiteral("D"), QStringLiteral("D1"));
   std::map<int32_t, const Case*> byId;
@@ -298,16 +322,58 @@ TEST_F(mdlTranGridTest, TransactionsOfMissingProductsGiveOneMessage) {
   const int32_t kept = AddTran(p, 2, "1", "1");
   const int32_t lost1 = AddTran(9001, 2, "1", "1");
   const int32_t lost2 = AddTran(9002, 4, "1", "1");
-  prompts->ExpectContaining(QStringLiteral("2 transactions have an invalid Product Id"));
+  // Stored ids that are no whole number name no product, and are told as stored.
+  std::vector<int32_t> unread;
+  for (const QByteArray& id : {QByteArray("abc"), QByteArray::number(p) + "x"}) {
+    unread.push_back(AddTran(p, 2, "1", "1"));
+    dbtest::OverwriteLastField(gDB().TranTable(), "PRODID", id);
+  }
+  prompts->ExpectContaining(QStringLiteral("4 transactions have an invalid Product Id"));
   EXPECT_EQ(Load(TranRecord(0, -1)), (std::vector<int32_t>{kept}));
   ASSERT_EQ(prompts->Shown().size(), 1);
-  EXPECT_TRUE(prompts->Last().text.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: 9001").arg(lost1)));
-  EXPECT_TRUE(prompts->Last().text.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: 9002").arg(lost2)));
+  const QString told = prompts->Last().text;
+  EXPECT_TRUE(told.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: 9001").arg(lost1)));
+  EXPECT_TRUE(told.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: 9002").arg(lost2)));
+  EXPECT_TRUE(told.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: abc\r\n").arg(unread[0])));
+  EXPECT_TRUE(told.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: %2x").arg(unread[1]).arg(p)));
 
   prompts->Clear();
   prompts->Expect(QStringLiteral("Transaction Id: %1 has an invalid Product Id: 9002 . Omitting this transaction from display.")
                       .arg(lost2));
   Load(TranRecord(4, -1));
+}
+
+// A view along a tag whose root page is written over tells it once and shows the rows
+// it selects, read in record order.
+TEST_F(mdlTranGridTest, AViewAlongADamagedTagShowsItsRowsInRecordOrder) {
+  const int32_t p1 = AddProd(QStringLiteral("One"), QStringLiteral("P1"));
+  const int32_t p2 = AddProd(QStringLiteral("Two"), QStringLiteral("P2"));
+  const int32_t t1 = AddTran(p1, 2, "5", "1");
+  const int32_t t2 = AddTran(p1, 4, "2", "3");
+  const int32_t t3 = AddTran(p2, 2, "7", "1");
+  const QString table = gDB().TranTable();
+  const QString cdx = QString(table).replace(QStringLiteral(".dbf"), QStringLiteral(".cdx"));
+  const struct {
+    const char* tag;
+    int type, prod;
+    std::vector<int32_t> ids;
+  } cases[] = {{"PRODID", 0, p1, {t1, t2}}, {"PRODID", 2, p1, {t1}}, {"PRODID", 0, p2, {t3}},
+               {"TRANTYPE", 2, -1, {t1, t3}}, {"TRANTYPE", 4, -1, {t2}}, {"TRANTYPE", 3, -1, {}}};
+  std::string damaged;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tag << " " << c.type << "/" << c.prod);
+    if (damaged != c.tag) {
+      gDB().CloseDB();
+      ASSERT_TRUE(rawcdx::ScribbleRoot(cdx.toStdString(), c.tag));
+      ASSERT_TRUE(gDB().OpenDB(QFileInfo(table).absolutePath()));
+      damaged = c.tag;
+    }
+    prompts->ExpectContaining(QStringLiteral("A file of the database is damaged: ") + QDir::toNativeSeparators(cdx));
+    EXPECT_EQ(Load(TranRecord(c.type, c.prod)), c.ids);
+    EXPECT_EQ(prompts->Pending(), 0);
+    EXPECT_EQ(prompts->Shown().size(), 1u);
+    prompts->Clear();
+  }
 }
 
 TEST_F(mdlTranGridTest, ReloadedRowIgnoresTheCriteria) {
