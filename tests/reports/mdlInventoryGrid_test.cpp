@@ -190,81 +190,62 @@ TEST_F(mdlInventoryGridTest, ColumnsOfStockFiguresAndValues) {
   EXPECT_EQ(grd.TextMatrix(1, 10), QString()) << "an unknown column id gives an empty cell";
 }
 
-// The products of two numbers in every cell and total that shows one (extended amounts;
-// stock and on-order values at standard cost or price), worked out here apart from the
-// program: the exact product of the stored ten-thousandths rounded half away from zero
-// at the amounts' places, written as the column's format writes it. Counts and amounts
-// with 0 to 4 decimals, negatives and ties, at every number of places: no cell differs.
+// Every cell and total of a product of two numbers (extended amounts; values at standard
+// cost or price), worked out apart from the program: the exact product of the stored
+// ten-thousandths rounded half away from zero at the amounts' places, written as the
+// format writes it. Amounts of 0 to 4 decimals, negatives and ties, at 0 to 4 places.
 TEST_F(mdlInventoryGridTest, ProductsOfTwoNumbersMatchAnExactComputationAtEveryPlaces) {
   using Int = __int128;
-  // Ten-thousandths as the stored text.
-  const auto text4 = [](int64_t raw) {
-    const int64_t mag = raw < 0 ? -raw : raw;
-    return QStringLiteral("%1%2.%3").arg(raw < 0 ? "-" : "").arg(mag / 10000).arg(mag % 10000, 4, 10, QLatin1Char('0'));
-  };
-  // The last place shown, in 10^-8.
-  const auto unitAt = [](int places) {
-    Int unit = 1;
-    for (int d = places; d < 8; ++d) unit *= 10;
-    return unit;
-  };
-  // A product (10^-8) as a money cell shows it at `places`: empty for 0 (a total, also
-  // when it shows 0), else "$", "-" and the grouped digits; with the value shown.
-  const auto money = [&](Int exact8, int places, bool total) {
-    const Int unit = unitAt(places);
-    const Int mag = exact8 < 0 ? -exact8 : exact8;
-    const Int shown = (2 * mag + unit) / (2 * unit);
-    if (exact8 == 0 || (total && shown == 0)) return std::pair<Int, QString>{0, QString()};
-    Int scale = 1;
-    for (int d = 0; d < places; ++d) scale *= 10;
-    QString whole = QString::number(static_cast<qulonglong>(shown / scale));
-    for (qsizetype at = whole.size() - 3; at > 0; at -= 3) whole.insert(at, u',');
-    QString text = QStringLiteral("$") + (exact8 < 0 ? "-" : "") + whole;
-    if (places > 0)
-      text += u'.' + QString::number(static_cast<qulonglong>(shown % scale)).rightJustified(places, u'0');
-    return std::pair<Int, QString>{exact8 < 0 ? -shown : shown, text};
-  };
-  // Amounts picked from values that make ties at some places, and others.
   const int64_t amounts[] = {5000, 1, 5, 10, 50, 762800, 62574, -5000, -15, 12345, 25000, 30000, 0, 99999999, -1234567};
   uint32_t seed = 7;
-  const auto pick = [&](size_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<size_t>(seed >> 8) % n;
+  const auto pick = [&](size_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+  const auto amount = [&] { return amounts[pick(std::size(amounts))]; };
+  // The value a cell shows of a product (10^-8) at `places`, and its text: empty for 0
+  // (and a total that shows 0), else "$", "-" and the grouped digits.
+  const auto money = [](Int exact, int places, bool total) {
+    Int unit = 1, scale = 1;
+    for (int d = places; d < 8; ++d) unit *= 10;
+    for (int d = 0; d < places; ++d) scale *= 10;
+    const Int shown = (2 * (exact < 0 ? -exact : exact) + unit) / (2 * unit);
+    if (exact == 0 || (total && shown == 0)) return std::pair<Int, QString>{0, QString()};
+    QString whole = QString::number(static_cast<qulonglong>(shown / scale));
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3) whole.insert(at, u',');
+    const QString fraction = QString::number(static_cast<qulonglong>(shown % scale)).rightJustified(places, u'0');
+    return std::pair<Int, QString>{(exact < 0 ? -shown : shown) * unit,
+                                   QStringLiteral("$") + (exact < 0 ? "-" : "") + whole + (places ? "." + fraction : "")};
   };
   struct Product {
-    int32_t id;
     int64_t cost, price, physical = 0, onOrder = 0;
   };
-  std::vector<Product> products;
+  std::map<int32_t, Product> products;
   for (int i = 0; i < 24; ++i) {
-    const int64_t cost = amounts[pick(std::size(amounts))], price = amounts[pick(std::size(amounts))];
-    const int32_t id = rpttest::SaveNewProduct([&](clsProd& p) {
-      p.sProdName = QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0'));
-      p.curStdCost = rt::Currency::FromRaw(cost);
-      p.curStdPrice = rt::Currency::FromRaw(price);
-    });
-    ASSERT_GT(id, 0);
-    products.push_back({id, cost, price});
+    const Product p{amount(), amount()};
+    products[rpttest::SaveNewProduct([&](clsProd& prod) {
+      prod.sProdName = QStringLiteral("P%1").arg(i);
+      prod.curStdCost = rt::Currency::FromRaw(p.cost);
+      prod.curStdPrice = rt::Currency::FromRaw(p.price);
+    })] = p;
   }
   std::map<int32_t, Int> extended;  // by transaction
   for (int i = 0; i < 150; ++i) {
-    Product& p = products[pick(products.size())];
+    auto product = std::next(products.begin(), static_cast<long>(pick(products.size())));
     const int type = static_cast<int>(pick(5)) + 1;
-    const int64_t units = amounts[pick(std::size(amounts))], price = amounts[pick(std::size(amounts))];
-    const int32_t id = AddTran(p.id, type, text4(units).toLatin1().constData(), text4(price).toLatin1().constData());
-    ASSERT_GT(id, 0);
-    extended[id] = Int{units} * price;
-    if (type == 1) p.onOrder += units;
-    if (type == 2) p.physical += units;
-    if (type == 3 || type == 4) p.physical -= units;
+    const int64_t units = amount(), price = amount();
+    extended[AddTran(product->first, type, QByteArray::number(units / 1e4, 'f', 4).constData(),
+                     QByteArray::number(price / 1e4, 'f', 4).constData())] = Int{units} * price;
+    (type == 1 ? product->second.onOrder : product->second.physical) += type <= 2 ? units : type <= 4 ? -units : 0;
   }
   int cells = 0, differing = 0;
-  const auto compare = [&](const ctl::GridControl& g, int row, int col, const QString& want) {
-    ++cells;
-    const QString shown = g.Cell(ctl::flexcpTextDisplay, row, col).toString();
-    if (shown != want) {
-      ++differing;
-      ADD_FAILURE() << "row " << row << ", column " << col << ": " << shown.toStdString() << ", not " << want.toStdString();
+  // Column `col` of every data row against `exact(row)`, and its total.
+  const auto compare = [&](int col, int places, const std::function<Int(int32_t)>& exact) {
+    Int total = 0;
+    for (int r = 1; r < grd.Rows(); ++r) {
+      const bool last = r == grd.Rows() - 1;
+      const auto [shown, text] = money(last ? total : exact(grd.RowData(r).toInt()), places, last);
+      total += shown;
+      ++cells;
+      const QString cell = grd.Cell(ctl::flexcpTextDisplay, r, col).toString();
+      if (cell != text && ++differing <= 10) ADD_FAILURE() << r << "," << col << ": " << cell.toStdString() << " not " << text.toStdString();
     }
   };
   for (int places = 0; places <= 4; ++places) {
@@ -272,29 +253,13 @@ TEST_F(mdlInventoryGridTest, ProductsOfTwoNumbersMatchAnExactComputationAtEveryP
     clsRptDef tran = Def(QStringLiteral("2^T^2005~2006~2007^0~-1~-1~-1~0~~^True~1~True~2~0"));
     reports::LoadTranGrid(grd, tran, -1);
     ASSERT_EQ(grd.Rows(), static_cast<int>(extended.size()) + 2);
-    Int total = 0;
-    for (int r = 1; r + 1 < grd.Rows(); ++r) {
-      const auto [shown, text] = money(extended.at(grd.RowData(r).toInt()), places, false);
-      total += shown;
-      compare(grd, r, 3, text);
-    }
-    compare(grd, grd.Rows() - 1, 3, money(total * unitAt(places), places, true).second);
-
+    compare(3, places, [&](int32_t id) { return extended.at(id); });
     clsRptDef inv = Def(InvRecord(0, 0, QStringLiteral("1001~1021~1022~1028")));
     reports::LoadInventoryGrid(grd, inv, -1);
     ASSERT_EQ(grd.Rows(), static_cast<int>(products.size()) + 2);
-    Int totals[3] = {};
-    for (int r = 1; r + 1 < grd.Rows(); ++r) {
-      const Product& p = *std::find_if(products.begin(), products.end(),
-                                       [&](const Product& q) { return q.id == grd.RowData(r).toInt(); });
-      const Int exact[3] = {Int{p.physical} * p.cost, Int{p.physical} * p.price, Int{p.onOrder} * p.cost};
-      for (int k = 0; k < 3; ++k) {
-        const auto [shown, text] = money(exact[k], places, false);
-        totals[k] += shown;
-        compare(grd, r, k + 2, text);
-      }
-    }
-    for (int k = 0; k < 3; ++k) compare(grd, grd.Rows() - 1, k + 2, money(totals[k] * unitAt(places), places, true).second);
+    compare(2, places, [&](int32_t id) { return Int{products.at(id).physical} * products.at(id).cost; });
+    compare(3, places, [&](int32_t id) { return Int{products.at(id).physical} * products.at(id).price; });
+    compare(4, places, [&](int32_t id) { return Int{products.at(id).onOrder} * products.at(id).cost; });
   }
   EXPECT_EQ(differing, 0) << "of " << cells << " cells";
 }
@@ -357,11 +322,12 @@ TEST_F(mdlInventoryGridTest, BulkAndPerProductFiguresAgreeOnAGeneratedDatabase) 
   }
 }
 
-// The transactions' index with the root page of its prodid tag scribbled over: each view
-// tells it once, naming the table and the file, and shows its rows; the figures that
-// could not be worked out, and the totals of their column, show the mark, and so does
-// the export. The one pass reads no tag: its figures are whole.
-TEST_F(mdlInventoryGridTest, DamagedProductTagIsToldOncePerViewAndItsFiguresMarked) {
+// The transactions' index with the root pages of its prodid and trantype tags scribbled
+// over: each view tells it once, naming the table and the file, and shows its rows (a
+// product's or a type's read in record order); the figures that could not be worked
+// out, and the totals of their column, show the mark, and so does the export. The one
+// pass reads no tag: its figures are whole.
+TEST_F(mdlInventoryGridTest, DamagedTagsAreToldOncePerViewAndTheirFiguresMarked) {
   std::vector<int32_t> ids;
   for (int i = 0; i < 3; ++i) {
     ids.push_back(AddProd(QStringLiteral("P%1").arg(i), QStringLiteral("N%1").arg(i), "4"));
@@ -370,13 +336,14 @@ TEST_F(mdlInventoryGridTest, DamagedProductTagIsToldOncePerViewAndItsFiguresMark
   const QString table = gDB().TranTable();
   const QString cdx = QString(table).replace(QStringLiteral(".dbf"), QStringLiteral(".cdx"));
   gDB().CloseDB();
-  ASSERT_TRUE(rawcdx::ScribbleRoot(cdx.toStdString(), "PRODID"));
+  for (const char* tag : {"PRODID", "TRANTYPE"}) ASSERT_TRUE(rawcdx::ScribbleRoot(cdx.toStdString(), tag));
   ASSERT_TRUE(gDB().OpenDB(QFileInfo(table).absolutePath()));
   const QString told = QStringLiteral("A file of the database is damaged: ") + QDir::toNativeSeparators(cdx) +
                        QStringLiteral(", of the table svltran. The table's index file (.cdx) is damaged.");
   const QString mark = QLatin1String(reports::kUncomputed);
   clsRptDef inv = Def(InvRecord(0, 0, QStringLiteral("1001~1014~1011")));
   clsRptDef tran = Def(QStringLiteral("2^T^2001~2005^0~%1~-1~-1~0~~^True~1~True~2~0").arg(ids[0]));
+  clsRptDef receipts = Def(QStringLiteral("2^T^2001~2005^2~-1~-1~-1~0~~^True~1~True~2~0"));
   const QString five = QStringLiteral("5");
   const struct {
     const char* view;
@@ -393,8 +360,8 @@ TEST_F(mdlInventoryGridTest, DamagedProductTagIsToldOncePerViewAndItsFiguresMark
       {"inventory, product by product", [&] { reports::LoadInventoryGrid(grd, inv, -1, reports::StatsPath::PerProduct); },
        true, 3, {mark, mark, mark}, true},
       {"inventory, as chosen", [&] { reports::LoadInventoryGrid(grd, inv, -1); }, true, 3, {mark, mark, mark}, true},
-      // Its rows as the table holds them, in record order.
       {"transactions of a product", [&] { reports::LoadTranGrid(grd, tran, -1); }, true, 1, {}},
+      {"transactions of a type", [&] { reports::LoadTranGrid(grd, receipts, -1); }, true, 3, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.view);
