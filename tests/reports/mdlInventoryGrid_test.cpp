@@ -211,8 +211,8 @@ TEST_F(mdlInventoryGridTest, ProductsOfTwoNumbersMatchAnExactComputationAtEveryP
     QString whole = QString::number(static_cast<qulonglong>(shown / scale));
     for (qsizetype at = whole.size() - 3; at > 0; at -= 3) whole.insert(at, u',');
     const QString fraction = QString::number(static_cast<qulonglong>(shown % scale)).rightJustified(places, u'0');
-    return std::pair<Int, QString>{(exact < 0 ? -shown : shown) * unit,
-                                   QStringLiteral("$") + (exact < 0 ? "-" : "") + whole + (places ? "." + fraction : "")};
+    const QString text = QStringLiteral("$") + (exact < 0 ? "-" : "") + whole + (places ? "." + fraction : "");
+    return std::pair<Int, QString>{(exact < 0 ? -shown : shown) * unit, text};
   };
   struct Product {
     int64_t cost, price, physical = 0, onOrder = 0;
@@ -245,7 +245,8 @@ TEST_F(mdlInventoryGridTest, ProductsOfTwoNumbersMatchAnExactComputationAtEveryP
       total += shown;
       ++cells;
       const QString cell = grd.Cell(ctl::flexcpTextDisplay, r, col).toString();
-      if (cell != text && ++differing <= 10) ADD_FAILURE() << r << "," << col << ": " << cell.toStdString() << " not " << text.toStdString();
+      if (cell != text && ++differing <= 10)
+        ADD_FAILURE() << r << "," << col << ": " << cell.toStdString() << ", not " << text.toStdString();
     }
   };
   for (int places = 0; places <= 4; ++places) {
