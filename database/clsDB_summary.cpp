@@ -38,6 +38,13 @@ QString Formatted(rt::Currency value, const QString& format) {
 
 QString BlankWhenZero(rt::Currency value, const QString& format) { return gSystem().FormatNonZero(value, format); }
 
+// A count times a standard amount as the inventory views show it: the exact product
+// rounded once to the amounts' decimals; blank when it is 0.
+QString ShownProduct(rt::Currency a, rt::Currency b, int32_t decimals, const QString& format) {
+  const double v = rt::ShownProduct(a, b, decimals);
+  return v == 0 ? QString() : rt::Format(v, format);
+}
+
 }  // namespace
 
 void clsDB::ShowProductSummary(int32_t nProdId) {
@@ -58,6 +65,7 @@ void clsDB::ShowProductSummary(int32_t nProdId) {
     if (GetProductStats(stats, nullptr)) {
       const QString units = DecimalsUnitsFormat();
       const QString amounts = DecimalsAmountsFormat();
+      const int32_t places = DecimalsAmounts();
       const QString perUnit = DecimalsPerUnitFormat();
       const rt::Currency physical = stats.m_curNumUnitsInStock_Physical;
       const rt::Currency onOrder = stats.m_curNumUnitsOnOrder;
@@ -67,11 +75,11 @@ void clsDB::ShowProductSummary(int32_t nProdId) {
       s.Line(invcol::kAvailableUnits, BlankWhenZero(stats.m_curNumUnitsInStock_Available, units), 1);
       s.Line(invcol::kUnitsOnOrder, BlankWhenZero(onOrder, units), 1);
       s.Line(invcol::kOnOrderValueActualCost, BlankWhenZero(stats.m_curOnOrderCostActual, amounts), 2);
-      s.Line(invcol::kOnOrderValueStdCost, BlankWhenZero(onOrder * prod.curStdCost, amounts), 1);
+      s.Line(invcol::kOnOrderValueStdCost, ShownProduct(onOrder, prod.curStdCost, places, amounts), 1);
       s.Line(invcol::kOnOrderValueAvgCost, BlankWhenZero(onOrder * stats.m_curAvgCostPerUnit, amounts), 1);
-      s.Line(invcol::kStockValueStdCost, BlankWhenZero(physical * prod.curStdCost, amounts), 2);
+      s.Line(invcol::kStockValueStdCost, ShownProduct(physical, prod.curStdCost, places, amounts), 2);
       s.Line(invcol::kStockValueAvgCost, BlankWhenZero(physical * stats.m_curAvgCostPerUnit, amounts), 1);
-      s.Line(invcol::kStockValueStdPrice, BlankWhenZero(physical * prod.curStdPrice, amounts), 2);
+      s.Line(invcol::kStockValueStdPrice, ShownProduct(physical, prod.curStdPrice, places, amounts), 2);
       s.Line(invcol::kStockValueAvgPrice, BlankWhenZero(physical * stats.m_curAvgPricePerUnit, amounts), 1);
       s.Line(invcol::kAvgCostPerUnit, Formatted(stats.m_curAvgCostPerUnit, perUnit), 2);
       s.Line(invcol::kAvgPricePerUnit, Formatted(stats.m_curAvgPricePerUnit, perUnit), 1);

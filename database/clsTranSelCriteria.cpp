@@ -1,7 +1,11 @@
 #include "database/clsTranSelCriteria.h"
 
+#include <QRegularExpression>
+
 #include "database/clsDB.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/Error.h"
+#include "platform/runtime/Format.h"
 #include "services/clsSystem.h"
 
 void clsTranSelCriteria::Init() {
@@ -30,24 +34,46 @@ void clsTranSelCriteria::SetDate(int32_t DtRange, const QString& sCustomDateBegi
   }
 }
 
-QString clsTranSelCriteria::dbDateBegin() const {
-  return gSystem().CBDateFormat(m_sDateBegin);
+std::optional<QDate> clsTranSelCriteria::ReadDate(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  static const QRegularExpression stored(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+  if (const QRegularExpressionMatch m = stored.match(t); m.hasMatch()) {
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return rt::IsDateInRange(d) ? std::optional<QDate>(d) : std::nullopt;
+  }
+  if (const std::optional<QDate> d = rt::ParseDate(t)) return d;
+  static const QRegularExpression numeric(QStringLiteral("^(\\d{1,4})[/.\\- ](\\d{1,2})[/.\\- ](\\d{1,4})$"));
+  const QRegularExpressionMatch m = numeric.match(t);
+  if (!m.hasMatch()) return std::nullopt;
+  const int a = m.captured(1).toInt(), b = m.captured(2).toInt(), c = m.captured(3).toInt();
+  const bool yearFirst = m.captured(1).size() == 4;
+  const QDate candidates[] = {yearFirst ? QDate(a, b, c) : QDate(c, b, a), yearFirst ? QDate() : QDate(c, a, b)};
+  for (const QDate& d : candidates)
+    if (rt::IsDateInRange(d)) return d;
+  return std::nullopt;
 }
 
-QString clsTranSelCriteria::dbDateEnd() const {
-  return gSystem().CBDateFormat(m_sDateEnd);
-}
+QString clsTranSelCriteria::WriteDate(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 
 namespace {
 
+QString StoredForm(const QString& sDate) {
+  const std::optional<QDate> d = clsTranSelCriteria::ReadDate(sDate);
+  return d ? d->toString(QStringLiteral("yyyyMMdd")) : QString();
+}
+
 // A held date in the user's short date format; a text that is no date as it is.
 QString ShownDate(const QString& sDate) {
-  const clsSystem& sys = gSystem();
-  const QString shown = sys.DBDateToDislayDate(sys.CBDateFormat(sDate), QStringLiteral("Short Date"));
-  return shown.isEmpty() ? sDate : shown;
+  const std::optional<QDate> d = clsTranSelCriteria::ReadDate(sDate);
+  return d ? rt::Format(*d, QStringLiteral("Short Date")) : sDate;
 }
 
 }  // namespace
+
+QString clsTranSelCriteria::dbDateBegin() const { return StoredForm(m_sDateBegin); }
+
+QString clsTranSelCriteria::dbDateEnd() const { return StoredForm(m_sDateEnd); }
 
 QString clsTranSelCriteria::Desc() {
   clsDB& db = gDB();

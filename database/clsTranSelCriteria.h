@@ -3,8 +3,10 @@
 // type-2 report record). A plain record; the two range dates are set only through
 // SetDate and held as the text given (short-date text, or whatever a record held).
 
+#include <QDate>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class clsTranSelCriteria {
  public:
@@ -23,7 +25,14 @@ class clsTranSelCriteria {
   // One line (ending in CR LF) per active criterion; a relative range is worked out
   // afresh for today first. Empty when no criterion is active.
   QString Desc();
-  // The dates as "YYYYMMDD"; "" when the held text is not a date.
+  // The date a held range text stands for, in every form the program and its records
+  // write: the user's short date, ISO, "YYYYMMDD", or a numeric date in another
+  // locale's order (day-month-year, month-day-year, year-month-day; the first that is a
+  // real date).
+  static std::optional<QDate> ReadDate(const QString& text);
+  // The locale-independent form a definition holds: "yyyy-mm-dd".
+  static QString WriteDate(const QDate& date);
+  // The dates as "YYYYMMDD"; "" when the held text is not a date (ReadDate).
   QString dbDateBegin() const;
   QString dbDateEnd() const;
   // The date texts as held (what the report record stores).

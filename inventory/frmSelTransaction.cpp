@@ -133,11 +133,7 @@ void frmSelTransaction::Load(bool allProducts) {
       return *it;
     };
     grd->setRedraw(false);
-    using By = store::TranScan::ByNumber;
-    bool more = allProducts ? scan.FirstWithNumber(By::kType, m_udTranType)
-                            : scan.FirstWithNumber(By::kProduct, m_nProductID);
-    for (; more; more = scan.Next()) {
-      if (t.Type() != m_udTranType) continue;
+    const auto addRow = [&] {
       const int32_t prodId = t.ProdId();
       auto name = names.find(prodId);
       if (name == names.end()) {
@@ -163,6 +159,25 @@ void frmSelTransaction::Load(bool allProducts) {
       grd->setTextMatrix(row, kNotes, gSystem().StrTruncate(t.Notes(), 80));
       grd->setTextMatrix(row, kCategory, gSystem().Minus1ToZero(t.CatId()));
       grd->setRowData(row, t.Id());
+    };
+    // Along the tag of the product or of the type; when that tag is damaged, told once,
+    // every row in record order.
+    using By = store::TranScan::ByNumber;
+    const auto rows = [&](bool recordOrder) {
+      bool more = recordOrder    ? scan.All()
+                  : allProducts ? scan.FirstWithNumber(By::kType, m_udTranType)
+                                : scan.FirstWithNumber(By::kProduct, m_nProductID);
+      for (; more; more = scan.Next())
+        if (t.Type() == m_udTranType && (allProducts || t.ProdId() == m_nProductID)) addRow();
+    };
+    try {
+      rows(false);
+    } catch (const rt::VbError& e) {
+      if (!store::IsIndexDamage(e.number())) throw;
+      rt::TrapError();
+      gSystem().ShowError(QStringLiteral("frmSelTransaction_LoadData"));
+      grd->setRows(1);
+      rows(true);
     }
   } catch (...) {
     rt::TrapError();

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -12,7 +11,6 @@
 #include "database/clsDB.h"
 #include "database/clsTranSelCriteria.h"
 #include "database/store/Codes.h"
-#include "platform/runtime/DateTime.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
 #include "platform/ui/ButtonRow.h"
@@ -24,33 +22,6 @@
 #include "services/TrappedSlot.h"
 #include "services/clsSystem.h"
 #include "services/frmDateRange.h"
-
-namespace reports {
-
-std::optional<QDate> ReadRangeDate(const QString& text) {
-  const QString t = text.trimmed();
-  if (t.isEmpty()) return std::nullopt;
-  static const QRegularExpression stored(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
-  if (const QRegularExpressionMatch m = stored.match(t); m.hasMatch()) {
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    return rt::IsDateInRange(d) ? std::optional<QDate>(d) : std::nullopt;
-  }
-  if (const std::optional<QDate> d = rt::ParseDate(t)) return d;
-  static const QRegularExpression numeric(QStringLiteral("^(\\d{1,4})[/.\\- ](\\d{1,2})[/.\\- ](\\d{1,4})$"));
-  const QRegularExpressionMatch m = numeric.match(t);
-  if (!m.hasMatch()) return std::nullopt;
-  const int a = m.captured(1).toInt(), b = m.captured(2).toInt(), c = m.captured(3).toInt();
-  const bool yearFirst = m.captured(1).size() == 4;
-  const QDate candidates[] = {yearFirst ? QDate(a, b, c) : QDate(c, b, a),
-                              yearFirst ? QDate() : QDate(c, a, b)};
-  for (const QDate& d : candidates)
-    if (rt::IsDateInRange(d)) return d;
-  return std::nullopt;
-}
-
-QString WriteRangeDate(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
-
-}  // namespace reports
 
 namespace {
 
@@ -68,14 +39,14 @@ constexpr RangeEntry kRanges[] = {{"All Dates", 0},   {"This Month", 1}, {"This 
 
 // A held text as the user's short date when it reads as a date; else unchanged.
 QString ShortDateText(const QString& text) {
-  const std::optional<QDate> d = reports::ReadRangeDate(text);
+  const std::optional<QDate> d = clsTranSelCriteria::ReadDate(text);
   return d ? rt::Format(*d, QStringLiteral("Short Date")) : text;
 }
 
 // A held text in the stored form when it reads as a date; else unchanged.
 QString StoredDateText(const QString& text) {
-  const std::optional<QDate> d = reports::ReadRangeDate(text);
-  return d ? reports::WriteRangeDate(*d) : text;
+  const std::optional<QDate> d = clsTranSelCriteria::ReadDate(text);
+  return d ? clsTranSelCriteria::WriteDate(*d) : text;
 }
 
 }  // namespace

@@ -5,17 +5,14 @@
 // and Reset set the lists.
 //
 // Dates: the control holds the range as short dates of the user's locale. It reads a
-// held text as the user's short date, as ISO "yyyy-mm-dd", as "YYYYMMDD", or as a
-// numeric date in day-month-year or month-day-year order; it hands dates back as ISO
+// held text as the criteria do (clsTranSelCriteria::ReadDate); it hands dates back as ISO
 // "yyyy-mm-dd", which every locale reads back to the same days
 // (clsTranSelCriteria::dbDateBegin). Relative ranges are worked out for today by
 // clsSystem::MakeDateRange (the program's clock). The product look-up button runs the
 // part-number dialog (inventory::LookupProductByPartNo).
 
-#include <QDate>
 #include <QString>
 #include <QWidget>
-#include <optional>
 
 #include "database/store/Codes.h"
 
@@ -25,14 +22,6 @@ class QToolButton;
 class QPushButton;
 class clsTranSelCriteria;
 
-namespace reports {
-// The date a held range text stands for: the user's short date, ISO, "YYYYMMDD", or a
-// numeric date in another locale's order (day-month-year, month-day-year,
-// year-month-day; the first that is a real date).
-std::optional<QDate> ReadRangeDate(const QString& text);
-// The locale-independent form written into a definition: "yyyy-mm-dd".
-QString WriteRangeDate(const QDate& date);
-}  // namespace reports
 
 class UCTranSel : public QWidget {
   Q_OBJECT

@@ -14,6 +14,7 @@
 #include "database/clsRptDef.h"
 #include "database/store/ReportTables.h"
 #include "platform/controls/GridControl.h"
+#include "platform/runtime/Currency.h"
 #include "platform/runtime/DecimalDigits.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
@@ -230,7 +231,7 @@ void ShowGridTotals(ctl::GridControl& grd, const clsRptDef& RptDef) {
     for (int32_t k = 1; k <= n; ++k) {
       const clsRptColDef& def = RptDef.m_collColumnDefs.Item(k);
       if (!def.m_bCanBeTotal) continue;
-      sums.push_back({k, FormatDecimals(grd.ColFormat(k)), 0, false});
+      sums.push_back({k, ColumnDecimals(grd, k), 0, false});
     }
     // The data rows over row ranges, each range with its own scalers and sums; integer
     // sums add exactly.
@@ -319,6 +320,12 @@ void GridNotes::ReportUnreadable(const QString& whose, const QString& tablePath)
     text += QStringLiteral("\n\nTo get them back, restore ") + table + QStringLiteral(" from a backup or enter them again.");
   }
   ui::MsgBox(text, ui::vbExclamation);
+}
+
+int ColumnDecimals(const ctl::GridControl& grd, int32_t nCol) { return FormatDecimals(grd.ColFormat(nCol)); }
+
+double ShownProduct(const ctl::GridControl& grd, int32_t nCol, rt::Currency a, rt::Currency b) {
+  return rt::ShownProduct(a, b, ColumnDecimals(grd, nCol));
 }
 
 bool GridHasTotalsRow(const ctl::GridControl& grd) {

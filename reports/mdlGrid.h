@@ -12,7 +12,8 @@
 // the column's format, so sorting and totals never read display text back), ids as
 // integers (shown through the column's list), dates as their short-date text in a date
 // column. An exact zero of a unit or money column is an empty cell; any other value is
-// shown, even where its format rounds it to 0.
+// shown, even where its format rounds it to 0. A cell of a count times an amount holds
+// the exact product rounded once to its column's decimals (ShownProduct).
 //
 // The freeze count is of report columns: column 0 (hidden in transaction grids) is
 // frozen with them, and at least one report column scrolls. Totals add the cells as
@@ -34,6 +35,7 @@
 
 #include "database/clsDB.h"
 #include "platform/controls/GridControl.h"
+#include "platform/runtime/Currency.h"
 #include "services/EventPump.h"
 
 class clsRptColDef;
@@ -83,6 +85,12 @@ void StyleGridRow(ctl::GridControl& grd, int32_t nRow, int32_t nForeColor, int32
 // cell that holds text (kUncomputed) totals to kUncomputed. Column 0 is made bold and
 // centred in every row.
 void ShowGridTotals(ctl::GridControl& grd, const clsRptDef& RptDef);
+// The decimals a column's number format shows, which its totals add (4 for a column
+// without a format: what an amount holds).
+int ColumnDecimals(const ctl::GridControl& grd, int32_t nCol);
+// A count times an amount as grid column nCol shows it (rt::ShownProduct at its
+// decimals): what a cell of such a product holds.
+double ShownProduct(const ctl::GridControl& grd, int32_t nCol, rt::Currency a, rt::Currency b);
 bool GridHasTotalsRow(const ctl::GridControl& grd);
 
 // The notes of a grid's rows as their cells show them: trimmed and cut to 255

@@ -121,7 +121,10 @@ double D(const rt::Currency& c) { return c.ToDouble(); }
 // product is; never an overflow.
 double D(const rt::Currency& a, const rt::Currency& b) { return rt::ProductToDouble(a, b); }
 
-QVariant CellValue(int32_t colId, const ProductRow& p, const clsProductStats& s) {
+// `shown(a, b)`: a count times an amount at the standard cost or price, as its column
+// shows it.
+template <class Shown>
+QVariant CellValue(int32_t colId, const ProductRow& p, const clsProductStats& s, const Shown& shown) {
   switch (colId) {
     case invcol::kProductName: return p.name;
     case invcol::kPartNumber: return p.partNo;
@@ -143,28 +146,30 @@ QVariant CellValue(int32_t colId, const ProductRow& p, const clsProductStats& s)
     case invcol::kStdCost: return D(p.stdCost);
     case invcol::kStdPrice: return D(p.stdPrice);
     case invcol::kOnOrderValueActualCost: return D(s.m_curOnOrderCostActual);
-    case invcol::kStockValueStdCost: return D(s.m_curNumUnitsInStock_Physical, p.stdCost);
-    case invcol::kStockValueStdPrice: return D(s.m_curNumUnitsInStock_Physical, p.stdPrice);
+    case invcol::kStockValueStdCost: return shown(s.m_curNumUnitsInStock_Physical, p.stdCost);
+    case invcol::kStockValueStdPrice: return shown(s.m_curNumUnitsInStock_Physical, p.stdPrice);
     case invcol::kAvgCostPerUnit: return D(s.m_curAvgCostPerUnit);
     case invcol::kAvgPricePerUnit: return D(s.m_curAvgPricePerUnit);
     case invcol::kStockValueAvgCost: return D(s.m_curStkCostAvg);
     case invcol::kStockValueAvgPrice: return D(s.m_curStkPriceAvg);
     case invcol::kNotes: return p.notes;
-    case invcol::kOnOrderValueStdCost: return D(s.m_curNumUnitsOnOrder, p.stdCost);
+    case invcol::kOnOrderValueStdCost: return shown(s.m_curNumUnitsOnOrder, p.stdCost);
     case invcol::kOnOrderValueAvgCost: return D(s.m_curNumUnitsOnOrder, s.m_curAvgCostPerUnit);
     default: return QString();
   }
 }
 
 // `computed`: false when the stock figures could not be worked out; their cells say so.
-void SetInventoryCells(GridCellWriter& w, int row, const ProductRow& p, const clsRptDef& def,
-                       const clsProductStats& s, bool computed) {
+void SetInventoryCells(const ctl::GridControl& grd, GridCellWriter& w, int row, const ProductRow& p,
+                       const clsRptDef& def, const clsProductStats& s, bool computed) {
   int k = 0;
   for (const clsRptColDef& c : def.m_collColumnDefs) {
+    ++k;
+    const auto shown = [&](rt::Currency a, rt::Currency b) { return ShownProduct(grd, k, a, b); };
     if (!computed && c.m_bRequiresProdStats)
-      w.SetUncomputed(row, ++k);
+      w.SetUncomputed(row, k);
     else
-      w.Set(row, ++k, c, CellValue(c.m_nRowID, p, s));
+      w.Set(row, k, c, CellValue(c.m_nRowID, p, s, shown));
   }
 }
 
@@ -195,7 +200,7 @@ bool DisplayInventoryRecord(ctl::GridControl& grd, int& row, const ProductRow& p
 
   if (row < 1) row = w.AppendRow();
   grd.setRowData(row, p.id);
-  SetInventoryCells(w, row, p, def, s, computed);
+  SetInventoryCells(grd, w, row, p, def, s, computed);
   // A reloaded row loses the colour of an earlier indication before it is judged again.
   const int last = grd.Cols() - 1;
   if (last >= 1) grd.setCell(ctl::flexcpForeColor, row, 1, row, last, QVariant::fromValue<qlonglong>(-1));

@@ -19,6 +19,7 @@
 #include "database/clsRptDef.h"
 #include "database/store/ReportTables.h"
 #include "database/store/Scans.h"
+#include "database/store/Session.h"
 #include "platform/controls/GridControl.h"
 #include "platform/runtime/Currency.h"
 #include "platform/runtime/Error.h"
@@ -582,7 +583,8 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
 };
 
 struct MissingProduct {
-  int32_t tranId, prodId;
+  int32_t tranId;
+  QString prodId;  // as stored
 };
 
 // What a row shows of its transaction, decoded from the record (in any thread): the
@@ -593,6 +595,7 @@ struct TranRaw {
   bool present = false;  // a chunk's place: a record decoded there
   Note note = Note::kNone;
   int32_t id = 0, prodId = 0, type = 0, cat = 0, acct = 0;
+  QString prodIdText;  // a stored product id that is no whole number, which names no product
   uint64_t dateKey = 0;
   double units = 0, price = 0, extended = 0;
   QString noteText;  // Note::kRead: as the cell shows it
@@ -607,7 +610,10 @@ class TranPlacer {
       : grd_(grd), def_(def), t_(tran), products_(tables, def),
         writer_(grd) {
     for (int32_t t = 0; t <= 5; ++t) typeDesc_[static_cast<size_t>(t)] = gDB().GetTranTypeDesc(t);
+    int k = 0;
     for (const clsRptColDef& c : def.m_collColumnDefs) {
+      ++k;
+      if (c.m_nRowID == trancol::kExtendedAmount && !withExtended_) extendedDecimals_ = ColumnDecimals(grd, k);
       withNotes_ = withNotes_ || c.m_nRowID == trancol::kNotes;
       withNumbers_ = withNumbers_ || (c.m_nRowID >= trancol::kUnits && c.m_nRowID <= trancol::kExtendedAmount);
       withExtended_ = withExtended_ || c.m_nRowID == trancol::kExtendedAmount;
@@ -639,6 +645,7 @@ class TranPlacer {
     raw->present = true;
     raw->id = t.Id();
     raw->prodId = t.ProdId();
+    if (!t.ProdIdReadable()) raw->prodIdText = t.ProdIdText();
     raw->type = t.Type();
     raw->dateKey = t.DateKey();
     raw->cat = t.CatId();
@@ -649,8 +656,7 @@ class TranPlacer {
           rt::Currency units, price;
           raw->units = t.Units(&units);
           raw->price = t.UnitPrice(&price);
-          // Units times price as currency, exact to the fourth decimal.
-          raw->extended = rt::ProductToDouble(units, price);
+          raw->extended = rt::ShownProduct(units, price, extendedDecimals_);
         } else {
           raw->units = t.Units();
           raw->price = t.UnitPrice();
@@ -677,9 +683,10 @@ class TranPlacer {
     DateInfo& dateInfo = DateOf(raw.dateKey);
     const QString& date = dateInfo.text;
     if (!ignoreCriteria && !Passes(raw, date)) return;
-    const int p = products_.Find(prodId);
+    const bool named = raw.prodIdText.isEmpty();
+    const int p = named ? products_.Find(prodId) : -1;
     if (p < 0) {
-      missing_.push_back({tranId, prodId});
+      missing_.push_back({tranId, named ? QString::number(prodId) : raw.prodIdText});
       return;
     }
     if (raw.error) std::rethrow_exception(raw.error);
@@ -845,6 +852,7 @@ class TranPlacer {
   bool withNotes_ = false;
   bool withNumbers_ = false;  // units and price are read for each row
   bool withExtended_ = false;
+  int extendedDecimals_ = 0;  // the places the extended amount's column shows
   // Fields named when they cannot be read: shown, units and price also behind the extended amount.
   bool withUnits_ = false, withPrice_ = false, withDate_ = false;
   QString dateBegin_, dateEnd_;
@@ -856,66 +864,86 @@ class TranPlacer {
   std::array<ctl::SharedCell, 6> typeCell_{};  // per type: the cell that first showed its text
 };
 
-// `before`: the rows of the grid's load before, let go of by now.
+// Places the rows of one walk: a product's or a type's along its tag, or every row in
+// record order (the criteria test each row either way).
+void WalkTranRows(TranGridWalk walk, const clsTranSelCriteria& crit, store::TranScan& scan, TranPlacer& placer,
+                  GridLoad& load) {
+  // One row placed as the load goes on; false once it is cancelled. The first row
+  // that cannot be placed is told, once for the load; the others are placed.
+  bool told = false;
+  const auto placed = [&](const auto& place) {
+    try {
+      int row = -1;
+      place(row);
+    } catch (...) {
+      if (!std::exchange(told, true)) {
+        rt::TrapError();
+        gSystem().ShowError(QStringLiteral("DisplayTranRecord"));
+      }
+    }
+    return load.Continue();
+  };
+  // Every transaction is read in record order (the grid is sorted afterwards, and the
+  // index would add a lock per row), decoded by several threads a chunk at a time and
+  // placed in order here; a product's or a type's through its tag.
+  if (walk == TranGridWalk::kAll) {
+    std::vector<TranRaw> chunk(kChunkRows);
+    scan.AllInChunks(
+        kChunkRows,
+        [&](size_t i, const store::TranRecord& r) {
+          chunk[i] = TranRaw();  // nothing left of a chunk that could not be read
+          placer.Decode(r, &chunk[i]);
+        },
+        [&](size_t n) {
+          for (size_t i = 0; i < n; ++i) {
+            if (!chunk[i].present) continue;
+            const TranRaw raw = std::exchange(chunk[i], TranRaw());
+            if (!placed([&](int& row) { placer.Place(raw, row, false); })) return false;
+          }
+          return true;
+        });
+    return;
+  }
+  const bool first =
+      walk == TranGridWalk::kOfProduct ? scan.OfProduct(crit.m_nProductID) : scan.OfType(crit.m_udTranType);
+  for (bool more = first; more; more = scan.Next()) {
+    if (!placed([&](int& row) { placer.Display(row, false); })) break;
+  }
+}
+
+// `before`: the rows of the grid's load before, let go of by now. A walk along a tag
+// that turns out damaged is told once, and every row is walked in record order instead.
 void LoadTranGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, GridLoad& load,
                             const store::ReportTables& tables, std::shared_ptr<const TranRows> before) {
   try {
     const clsTranSelCriteria& crit = def.m_udTranSelCriteria;
-    const TranGridWalk walk = TranGridWalkFor(crit.m_nProductID, crit.m_udTranType);
-    store::TranScan scan = tables.ScanTransactions();
-    TranPlacer placer(grd, def, tables, scan.row());
-    auto rows = std::make_shared<TranRows>(def);
-    if (before.use_count() == 1) rows->ReuseRoom(const_cast<TranRows&>(*before));
-    before.reset();
-    placer.PlaceIn(rows.get());
+    TranGridWalk walk = TranGridWalkFor(crit.m_nProductID, crit.m_udTranType);
     // Without a filter every row is shown: room for them all at once.
-    if (walk == TranGridWalk::kAll && crit.m_nTranCatID <= 0 && crit.m_nTranAcctID <= 0 && crit.m_DtRange <= 0)
-      rows->Reserve(static_cast<size_t>(std::max(0L, scan.RecordCount())));
-    // One row placed as the load goes on; false once it is cancelled. The first row
-    // that cannot be placed is told, once for the load; the others are placed.
-    bool told = false;
-    const auto placed = [&](const auto& place) {
+    const bool unfiltered =
+        walk == TranGridWalk::kAll && crit.m_nTranCatID <= 0 && crit.m_nTranAcctID <= 0 && crit.m_DtRange <= 0;
+    store::TranScan scan = tables.ScanTransactions();
+    for (;;) {
+      TranPlacer placer(grd, def, tables, scan.row());
+      auto rows = std::make_shared<TranRows>(def);
+      if (before.use_count() == 1) rows->ReuseRoom(const_cast<TranRows&>(*before));
+      before.reset();
+      placer.PlaceIn(rows.get());
+      if (unfiltered) rows->Reserve(static_cast<size_t>(std::max(0L, scan.RecordCount())));
       try {
-        int row = -1;
-        place(row);
-      } catch (...) {
-        if (!std::exchange(told, true)) {
-          rt::TrapError();
-          gSystem().ShowError(QStringLiteral("DisplayTranRecord"));
-        }
+        WalkTranRows(walk, crit, scan, placer, load);
+      } catch (const rt::VbError& e) {
+        if (walk == TranGridWalk::kAll || !store::IsIndexDamage(e.number())) throw;
+        rt::TrapError();
+        gSystem().ShowError(QStringLiteral("LoadTranGridRowsHelper"));
+        walk = TranGridWalk::kAll;
+        continue;
       }
-      return load.Continue();
-    };
-    // Every transaction is read in record order (the grid is sorted afterwards, and the
-    // index would add a lock per row), decoded by several threads a chunk at a time and
-    // placed in order here; a product's or a type's through its tag.
-    if (walk == TranGridWalk::kAll) {
-      std::vector<TranRaw> chunk(kChunkRows);
-      scan.AllInChunks(
-          kChunkRows,
-          [&](size_t i, const store::TranRecord& r) {
-            chunk[i] = TranRaw();  // nothing left of a chunk that could not be read
-            placer.Decode(r, &chunk[i]);
-          },
-          [&](size_t n) {
-            for (size_t i = 0; i < n; ++i) {
-              if (!chunk[i].present) continue;
-              const TranRaw raw = std::exchange(chunk[i], TranRaw());
-              if (!placed([&](int& row) { placer.Place(raw, row, false); })) return false;
-            }
-            return true;
-          });
-    } else {
-      const bool first =
-          walk == TranGridWalk::kOfProduct ? scan.OfProduct(crit.m_nProductID) : scan.OfType(crit.m_udTranType);
-      for (bool more = first; more; more = scan.Next()) {
-        if (!placed([&](int& row) { placer.Display(row, false); })) break;
-      }
+      if (load.grid() == nullptr) return;
+      placer.Finish(rows);
+      placer.ReportMissing();
+      placer.ReportUnreadable();
+      return;
     }
-    if (load.grid() == nullptr) return;
-    placer.Finish(rows);
-    placer.ReportMissing();
-    placer.ReportUnreadable();
   } catch (...) {
     rt::TrapError();
     gSystem().ShowError(QStringLiteral("LoadTranGridRowsHelper"));

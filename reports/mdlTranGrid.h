@@ -22,10 +22,13 @@ class GridControl;
 namespace reports {
 
 // Clears and refills the grid; selects the transaction nSelRowID afterwards when it is
-// shown (else row 1). Transactions whose product is missing get no row; one message
-// lists them after the walk. Units, prices and dates stored as no number or date show
-// kUnreadable (an extended amount of them kUncomputed) and one message names each row
-// and field; a reloaded row likewise. False when a table did not open (reported).
+// shown (else row 1). Transactions whose product is missing (or whose stored product id
+// is no whole number) get no row; one message lists them, each id as stored, after the
+// walk. A walk along a damaged tag is told once and every row is walked in record order
+// instead. Units, prices and dates stored as no number or date show kUnreadable (an
+// extended amount of them kUncomputed) and one message names each row and field; a
+// reloaded row likewise. The extended amount is the exact product rounded once to its
+// column's places (ShownProduct). False when a table did not open (reported).
 bool LoadTranGrid(ctl::GridControl& grd, clsRptDef& RptDef, int32_t nSelRowID);
 // Rewrites row nRow from transaction nTranID, whatever the criteria say; nothing when
 // the transaction (or its product) is not found.

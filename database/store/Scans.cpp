@@ -47,6 +47,24 @@ bool ProductScan::Find(int32_t id) { return scan_.Find("rowid", id); }
 
 int32_t TranRecord::Id() const { return static_cast<int32_t>(f4longIn(f_.rowid, rec_)); }
 int32_t TranRecord::ProdId() const { return static_cast<int32_t>(f4longIn(f_.prodid, rec_)); }
+bool TranRecord::ProdIdReadable() const {
+  const char* p = f4ptrIn(f_.prodid, rec_);
+  const size_t len = static_cast<size_t>(f4len_v(f_.prodid));
+  size_t i = 0;
+  while (i < len && p[i] == ' ') ++i;
+  if (i == len) return true;
+  if (p[i] == '-') ++i;
+  const size_t digits = i;
+  while (i < len && p[i] >= '0' && p[i] <= '9') ++i;
+  if (i == digits) return false;
+  while (i < len && p[i] == ' ') ++i;
+  return i == len;
+}
+
+QString TranRecord::ProdIdText() const {
+  return rt::FromCp1252(std::string_view(f4ptrIn(f_.prodid, rec_), static_cast<size_t>(f4len_v(f_.prodid)))).trimmed();
+}
+
 int32_t TranRecord::Type() const { return static_cast<int32_t>(f4longIn(f_.trantype, rec_)); }
 int32_t TranRecord::CatId() const { return static_cast<int32_t>(f4longIn(f_.catid, rec_)); }
 int32_t TranRecord::ShipMethod() const { return static_cast<int32_t>(f4longIn(f_.shipmethod, rec_)); }

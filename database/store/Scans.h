@@ -88,6 +88,10 @@ class TranRecord {
   bool Deleted() const { return rec_[0] == '*'; }
   int32_t Id() const;
   int32_t ProdId() const;
+  // False when the stored product id is not a whole number (a blank one reads as 0);
+  // the stored text, trimmed.
+  bool ProdIdReadable() const;
+  QString ProdIdText() const;
   int32_t Type() const;
   int32_t CatId() const;
   int32_t ShipMethod() const;
@@ -116,6 +120,8 @@ class TranView {
   explicit TranView(DATA4* tran) : tb_(tran), f_(tran) {}
   int32_t Id() const { return Record().Id(); }
   int32_t ProdId() const { return Record().ProdId(); }
+  bool ProdIdReadable() const { return Record().ProdIdReadable(); }
+  QString ProdIdText() const { return Record().ProdIdText(); }
   int32_t Type() const { return Record().Type(); }
   int32_t CatId() const { return Record().CatId(); }
   int32_t ShipMethod() const { return Record().ShipMethod(); }

@@ -59,11 +59,13 @@ QString SystemReason(const EngineFailure& f) {
   return f.systemError != 0 ? QString::fromLocal8Bit(std::strerror(f.systemError)) : QString();
 }
 
+bool IsIndexDamage(int rc) { return rc == e4index || rc == e4expr; }
+
 QString DamageText(int rc, int reason) {
   const QString reindex = QStringLiteral("Re-index the table (Help, Database Maintenance) to repair it.");
   const QString restore = QStringLiteral("Restore the file from a backup.");
   // A tag expression the engine cannot read is one damaged: the program's own tables have only its own.
-  if (rc == e4index || rc == e4expr) return QStringLiteral("The table's index file (.cdx) is damaged.\n\n") + reindex;
+  if (IsIndexDamage(rc)) return QStringLiteral("The table's index file (.cdx) is damaged.\n\n") + reindex;
   if (rc != e4data) return {};
   switch (reason) {
     case reason4header: return QStringLiteral("The table's header is damaged.\n\n") + restore;

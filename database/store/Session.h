@@ -121,6 +121,9 @@ QString EngineCodeText(int rc);
 // The operating system's reason for the failure ("No space left on device"); empty
 // when the system gave none.
 QString SystemReason(const EngineFailure& f);
+// True for an engine error that found a table's index file damaged: its rows still read
+// in record order.
+bool IsIndexDamage(int rc);
 // What an engine error (e4data with its code4errorReason, e4index) found damaged and
 // what to do about it; empty for any other error.
 QString DamageText(int rc, int reason);

@@ -1,5 +1,6 @@
 #include "platform/runtime/Currency.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr __int128 kMin = std::numeric_limits<int64_t>::min();
 constexpr __int128 kMax = std::numeric_limits<int64_t>::max();
+constexpr __int128 kExactScale = 100000000;  // a product's scale: 10^8
 
 int64_t Checked(__int128 v) {
   if (v < kMin || v > kMax) Raise(kErrOverflow);
@@ -98,6 +100,18 @@ double ProductToDouble(Currency a, Currency b) {
     return static_cast<double>(DivideHalfEven<int64_t>(product, Currency::kScale)) / Currency::kScale;
   return static_cast<double>(DivideHalfEven<__int128>(static_cast<__int128>(a.Raw()) * b.Raw(), Currency::kScale)) /
          Currency::kScale;
+}
+
+double ShownProduct(Currency a, Currency b, int decimals) {
+  constexpr int kExact = 8;
+  const __int128 exact = static_cast<__int128>(a.Raw()) * b.Raw();
+  __int128 unit = 1;
+  for (int d = std::clamp(decimals, 0, kExact); d < kExact; ++d) unit *= 10;
+  __int128 shown = exact / unit;
+  const __int128 rest = exact % unit;  // same sign as exact
+  if ((rest < 0 ? -rest : rest) * 2 >= unit) shown += exact < 0 ? -1 : 1;
+  if (shown == 0) return static_cast<double>(exact) / 1e8;
+  return static_cast<double>(shown) / static_cast<double>(kExactScale / unit);
 }
 
 }  // namespace rt

@@ -65,6 +65,13 @@ Currency CCur(double value);
 // (a * b).ToDouble() gives); also beyond the currency range, where a * b overflows.
 double ProductToDouble(Currency a, Currency b);
 
+// a x b as a figure shown with `decimals` places (0 to 8), as a double: the exact
+// product (eight decimals) rounded once, half away from zero as Format rounds what it
+// shows; also beyond the currency range. A product that is not zero but rounds to zero
+// is given as it is (below half the last place, with its sign), so that it shows as a
+// zero rather than as no figure.
+double ShownProduct(Currency a, Currency b, int decimals);
+
 }  // namespace rt
 
 Q_DECLARE_METATYPE(rt::Currency)

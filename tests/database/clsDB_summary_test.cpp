@@ -107,6 +107,22 @@ TEST_F(SummaryTest, FiguresThatRoundToZeroAreShown) {
   EXPECT_TRUE(text.contains(Shown(L("Units On Order:", "")))) << text.toStdString();
 }
 
+// A count times a standard amount is the exact product rounded once to the amounts'
+// decimals, as the inventory views show it.
+TEST_F(SummaryTest, CountsTimesStandardAmountsAreRoundedOnce) {
+  ASSERT_TRUE(gDB().SetParamValue("Decimals_Amounts", "3"));
+  clsProd p = stocktest::LoadProduct(id);
+  p.curStdCost = Cur("6.2574");   // 76.28 x 6.2574 = 477.314472
+  p.curStdPrice = Cur("0.0001");  // 0.5 x 0.0001 = 0.00005
+  ASSERT_EQ(stocktest::StoreProduct(p), id);
+  AddTran(id, 2, "76.28", "1");
+  AddTran(id, 1, "0.5", "1");
+  const QString text = Summary();
+  EXPECT_TRUE(text.contains(Shown(L("Stock Value (Std Cost):", "477.314", 2)))) << text.toStdString();
+  EXPECT_TRUE(text.contains(Shown(L("On Order Value (Std Cost):", "3.129")))) << text.toStdString();
+  EXPECT_TRUE(text.contains(Shown(L("Stock Value (Std Price):", "0.008", 2)))) << text.toStdString();
+}
+
 TEST_F(SummaryTest, WithoutTheTransactionsTableTheStockBlockIsOneErrorLine) {
   const QString path = gDB().TranTable();
   ASSERT_TRUE(QFile::rename(path, path + ".away"));

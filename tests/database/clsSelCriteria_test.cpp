@@ -60,6 +60,7 @@ TEST(TranSelCriteria, OtherCodesHoldTheTextsAsGiven) {
     EXPECT_EQ(c.m_DtRange, code);
     EXPECT_EQ(c.DateBegin(), "20030216");
     EXPECT_EQ(c.DateEnd(), "x");
+    EXPECT_EQ(c.dbDateBegin(), "20030216");  // the built-in records' form
     EXPECT_EQ(c.dbDateEnd(), "");  // not a date
   }
   clsTranSelCriteria c;
@@ -137,14 +138,18 @@ TEST_F(SelCriteriaDescTest, TransactionCriteriaOneLineEach) {
             "Category=Sales\r\n"
             "Carrier=Post\r\n");
 
-  // A custom range held as ISO dates (as the criteria editor hands them back) is
-  // described in the user's format.
-  for (const auto& [locale, want] : {std::pair{"en_US", "Date Range =11/27/2026 to 12/2/2026\r\n"},
-                                     std::pair{"de_DE", "Date Range =27.11.2026 to 02.12.2026\r\n"}}) {
-    testenv::ScopedLocale loc{QLatin1String(locale)};
+  // A custom range held as ISO dates (as the criteria editor hands them back) or as
+  // "YYYYMMDD" (as the built-in records hold them) is described in the user's format.
+  const struct {
+    const char *locale, *begin, *end, *want;
+  } held[] = {{"en_US", "2026-11-27", "2026-12-02", "Date Range =11/27/2026 to 12/2/2026\r\n"},
+              {"de_DE", "2026-11-27", "2026-12-02", "Date Range =27.11.2026 to 02.12.2026\r\n"},
+              {"de_DE", "20261127", "20261202", "Date Range =27.11.2026 to 02.12.2026\r\n"}};
+  for (const auto& h : held) {
+    testenv::ScopedLocale loc{QLatin1String(h.locale)};
     c.Init();
-    c.SetDate(100, QStringLiteral("2026-11-27"), QStringLiteral("2026-12-02"));
-    EXPECT_EQ(c.Desc(), want) << locale;
+    c.SetDate(100, QLatin1String(h.begin), QLatin1String(h.end));
+    EXPECT_EQ(c.Desc(), h.want) << h.locale << " " << h.begin;
   }
 
   // A relative range shows the period of the day it is described, not the one it was set on.

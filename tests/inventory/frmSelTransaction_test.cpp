@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QFileInfo>
 #include <QTableView>
 
 #include "platform/ui/Screen.h"
+#include "tests/platform/xbase/RawCdx.h"
 #include "tests/inventory/TranTestSupport.h"
 
 namespace {
@@ -57,8 +59,7 @@ TEST_F(frmSelTransactionTest, ListsTheOutstandingRowsOfOneOrEveryProduct) {
                {-1, 1, {a, b}, "&Selected 'On Order' Transaction"},
                {0, 5, {b + 1}, "&Selected 'Allocate' Transaction"},
                {widget, 5, {}, "&Selected 'Allocate' Transaction"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.product << "/" << c.type);
+  const auto listed = [&](const auto& c) {
     frmSelTransaction dlg;
     dlg.Init(c.product, c.type, QStringLiteral("prompt"));
     QList<int32_t> ids;
@@ -66,6 +67,10 @@ TEST_F(frmSelTransactionTest, ListsTheOutstandingRowsOfOneOrEveryProduct) {
     EXPECT_EQ(ids, c.ids);
     EXPECT_EQ(dlg.cmdEditSelTran->text(), QLatin1String(c.button));
     EXPECT_EQ(dlg.lblMsg->text(), QStringLiteral("prompt"));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.product << "/" << c.type);
+    listed(c);
   }
   frmSelTransaction all;
   all.Init(-1, 1, {});
@@ -77,6 +82,20 @@ TEST_F(frmSelTransactionTest, ListsTheOutstandingRowsOfOneOrEveryProduct) {
   EXPECT_EQ(Column(*all.grd, 5), (QStringList{"2.00", ""}));
   EXPECT_EQ(Column(*all.grd, 6), (QStringList{QString(80, QLatin1Char('n')) + "...", ""}));
   EXPECT_EQ(Column(*all.grd, 7), (QStringList{" ", "Paint"}));  // id 0 shows the blank entry
+
+  // With the roots of both tags written over: the same rows, in record order, after one
+  // message each.
+  const QString table = gDB().TranTable();
+  gDB().CloseDB();
+  for (const char* tag : {"PRODID", "TRANTYPE"})
+    ASSERT_TRUE(rawcdx::ScribbleRoot(QString(table).replace(".dbf", ".cdx").toStdString(), tag));
+  ASSERT_TRUE(gDB().OpenDB(QFileInfo(table).absolutePath()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.product << "/" << c.type << " damaged");
+    prompts->ExpectContaining(QStringLiteral("The table's index file (.cdx) is damaged."));
+    listed(c);
+    EXPECT_EQ(prompts->Pending(), 0);
+  }
 }
 
 TEST_F(frmSelTransactionTest, UnitsHeaderSortsByValueAndDateHeaderReloads) {

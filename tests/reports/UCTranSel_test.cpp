@@ -112,8 +112,8 @@ TEST_F(UCTranSelTest, RelativeRangesAreWorkedOutFromTheProgramClock) {
     clsTranSelCriteria out;
     ctl.GetValues(out);
     EXPECT_EQ(out.m_DtRange, c.code);
-    EXPECT_EQ(reports::ReadRangeDate(out.DateBegin()), c.begin);
-    EXPECT_EQ(reports::ReadRangeDate(out.DateEnd()), c.end);
+    EXPECT_EQ(clsTranSelCriteria::ReadDate(out.DateBegin()), c.begin);
+    EXPECT_EQ(clsTranSelCriteria::ReadDate(out.DateEnd()), c.end);
   }
 }
 
@@ -132,7 +132,7 @@ TEST_F(UCTranSelTest, RangeDatesOfAnyLocaleAreReadAndWrittenLocaleIndependent) {
       {"x", std::nullopt},
       {"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(reports::ReadRangeDate(QLatin1String(c.text)), c.date) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(clsTranSelCriteria::ReadDate(QLatin1String(c.text)), c.date) << c.text;
 
   // A custom range written here reads back to the same days under another locale.
   clsTranSelCriteria in;

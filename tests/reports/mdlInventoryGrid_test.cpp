@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "database/SampleDatabase.h"
@@ -158,9 +160,11 @@ TEST(ProductMatchesSearchTextTest, CaseInsensitiveSubstringOfTheChosenField) {
   }
 }
 
-// A count times an amount is the currency product (half to even at the fourth
-// decimal), also for large counts and beyond the currency range.
+// A count times a standard amount is the exact product rounded once at the amounts'
+// places (half away from zero); one times the average cost the currency product (half
+// to even at the fourth decimal); also for large counts and beyond the currency range.
 TEST_F(mdlInventoryGridTest, ColumnsOfStockFiguresAndValues) {
+  ASSERT_TRUE(gDB().SetParamValue(QStringLiteral("Decimals_Amounts"), QStringLiteral("4")));
   struct Case {
     const char *reorderLevel, *stdCost;
     const char *onOrder, *orderPrice, *received, *receivedPrice;
@@ -170,7 +174,7 @@ TEST_F(mdlInventoryGridTest, ColumnsOfStockFiguresAndValues) {
   const Case cases[] = {
       {"4", "0", "3", "2", "4", "2.5", {4, 3, 6, 7.5, 2.5, 4, 0, 0}},
       {"0", "0.3333", "987654.5", "1", "2500001", "1",
-       {2500001, 987654.5, 987654.5, 987654.5, 1, 0, 833250.3333, 329185.2448}},
+       {2500001, 987654.5, 987654.5, 987654.5, 1, 0, 833250.3333, 329185.2449}},  // 329185.24485
       {"0", "0", "1000000000", "0", "1", "10000000", {1, 1e9, 0, 1e16, 1e7, 0, 0, 0}},
   };
   int n = 0;
@@ -192,6 +196,81 @@ TEST_F(mdlInventoryGridTest, ColumnsOfStockFiguresAndValues) {
       EXPECT_EQ(grd.CellValue(r, static_cast<int>(k) + 2).toDouble(), c.want[k]) << "row " << r << ", column " << k + 2;
   }
   EXPECT_EQ(grd.TextMatrix(1, 10), QString()) << "an unknown column id gives an empty cell";
+}
+
+// Every cell and total of a product of two numbers (extended amounts; values at standard
+// cost or price), worked out apart from the program: the exact product of the stored
+// ten-thousandths rounded half away from zero at the amounts' places, written as the
+// format writes it. Amounts of 0 to 4 decimals, negatives and ties, at 0 to 4 places.
+TEST_F(mdlInventoryGridTest, ProductsOfTwoNumbersMatchAnExactComputationAtEveryPlaces) {
+  using Int = __int128;
+  const int64_t amounts[] = {5000, 1, 5, 10, 50, 762800, 62574, -5000, -15, 12345, 25000, 30000, 0, 99999999, -1234567};
+  uint32_t seed = 7;
+  const auto pick = [&](size_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+  const auto amount = [&] { return amounts[pick(std::size(amounts))]; };
+  // The value a cell shows of a product (10^-8) at `places`, and its text: empty for 0
+  // (and a total that shows 0), else "$", "-" and the grouped digits.
+  const auto money = [](Int exact, int places, bool total) {
+    Int unit = 1, scale = 1;
+    for (int d = places; d < 8; ++d) unit *= 10;
+    for (int d = 0; d < places; ++d) scale *= 10;
+    const Int shown = (2 * (exact < 0 ? -exact : exact) + unit) / (2 * unit);
+    if (exact == 0 || (total && shown == 0)) return std::pair<Int, QString>{0, QString()};
+    QString whole = QString::number(static_cast<qulonglong>(shown / scale));
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3) whole.insert(at, u',');
+    const QString fraction = QString::number(static_cast<qulonglong>(shown % scale)).rightJustified(places, u'0');
+    const QString text = QStringLiteral("$") + (exact < 0 ? "-" : "") + whole + (places ? "." + fraction : "");
+    return std::pair<Int, QString>{(exact < 0 ? -shown : shown) * unit, text};
+  };
+  struct Product {
+    int64_t cost, price, physical = 0, onOrder = 0;
+  };
+  std::map<int32_t, Product> products;
+  for (int i = 0; i < 24; ++i) {
+    const Product p{amount(), amount()};
+    products[rpttest::SaveNewProduct([&](clsProd& prod) {
+      prod.sProdName = QStringLiteral("P%1").arg(i);
+      prod.curStdCost = rt::Currency::FromRaw(p.cost);
+      prod.curStdPrice = rt::Currency::FromRaw(p.price);
+    })] = p;
+  }
+  std::map<int32_t, Int> extended;  // by transaction
+  for (int i = 0; i < 150; ++i) {
+    auto product = std::next(products.begin(), static_cast<long>(pick(products.size())));
+    const int type = static_cast<int>(pick(5)) + 1;
+    const int64_t units = amount(), price = amount();
+    extended[AddTran(product->first, type, QByteArray::number(units / 1e4, 'f', 4).constData(),
+                     QByteArray::number(price / 1e4, 'f', 4).constData())] = Int{units} * price;
+    (type == 1 ? product->second.onOrder : product->second.physical) += type <= 2 ? units : type <= 4 ? -units : 0;
+  }
+  int cells = 0, differing = 0;
+  // Column `col` of every data row against `exact(row)`, and its total.
+  const auto compare = [&](int col, int places, const std::function<Int(int32_t)>& exact) {
+    Int total = 0;
+    for (int r = 1; r < grd.Rows(); ++r) {
+      const bool last = r == grd.Rows() - 1;
+      const auto [shown, text] = money(last ? total : exact(grd.RowData(r).toInt()), places, last);
+      total += shown;
+      ++cells;
+      const QString cell = grd.Cell(ctl::flexcpTextDisplay, r, col).toString();
+      if (cell != text && ++differing <= 10)
+        ADD_FAILURE() << r << "," << col << ": " << cell.toStdString() << ", not " << text.toStdString();
+    }
+  };
+  for (int places = 0; places <= 4; ++places) {
+    ASSERT_TRUE(gDB().SetParamValue(QStringLiteral("Decimals_Amounts"), QString::number(places)));
+    clsRptDef tran = Def(QStringLiteral("2^T^2005~2006~2007^0~-1~-1~-1~0~~^True~1~True~2~0"));
+    reports::LoadTranGrid(grd, tran, -1);
+    ASSERT_EQ(grd.Rows(), static_cast<int>(extended.size()) + 2);
+    compare(3, places, [&](int32_t id) { return extended.at(id); });
+    clsRptDef inv = Def(InvRecord(0, 0, QStringLiteral("1001~1021~1022~1028")));
+    reports::LoadInventoryGrid(grd, inv, -1);
+    ASSERT_EQ(grd.Rows(), static_cast<int>(products.size()) + 2);
+    compare(2, places, [&](int32_t id) { return Int{products.at(id).physical} * products.at(id).cost; });
+    compare(3, places, [&](int32_t id) { return Int{products.at(id).physical} * products.at(id).price; });
+    compare(4, places, [&](int32_t id) { return Int{products.at(id).onOrder} * products.at(id).cost; });
+  }
+  EXPECT_EQ(differing, 0) << "of " << cells << " cells";
 }
 
 TEST_F(mdlInventoryGridTest, LongNotesAreCutAndMissingOnesEmpty) {
@@ -252,24 +331,12 @@ TEST_F(mdlInventoryGridTest, BulkAndPerProductFiguresAgreeOnAGeneratedDatabase) 
   }
 }
 
-// Writes over the root page of the tag of the index file.
-void ScribbleRootPage(const QString& cdx, const std::string& tag) {
-  QFile f(cdx);
-  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  const QByteArray bytes = f.readAll();
-  const std::map<std::string, uint32_t> tags = rawcdx::TagHeaders(bytes.toStdString());
-  ASSERT_EQ(tags.count(tag), 1u);
-  uint32_t root = 0;
-  for (int i = 3; i >= 0; --i) root = root << 8 | static_cast<uint8_t>(bytes[tags.at(tag) + i]);
-  ASSERT_TRUE(f.seek(root));
-  ASSERT_EQ(f.write(QByteArray(512, '\x5A')), 512);
-}
-
-// The transactions' index with the root page of its prodid tag scribbled over: each view
-// tells it once, naming the table and the file, and shows its rows; the figures that
-// could not be worked out, and the totals of their column, show the mark, and so does
-// the export. The one pass reads no tag: its figures are whole.
-TEST_F(mdlInventoryGridTest, DamagedProductTagIsToldOncePerViewAndItsFiguresMarked) {
+// The transactions' index with the root pages of its prodid and trantype tags scribbled
+// over: each view tells it once, naming the table and the file, and shows its rows (a
+// product's or a type's read in record order); the figures that could not be worked
+// out, and the totals of their column, show the mark, and so does the export. The one
+// pass reads no tag: its figures are whole.
+TEST_F(mdlInventoryGridTest, DamagedTagsAreToldOncePerViewAndTheirFiguresMarked) {
   std::vector<int32_t> ids;
   for (int i = 0; i < 3; ++i) {
     ids.push_back(AddProd(QStringLiteral("P%1").arg(i), QStringLiteral("N%1").arg(i), "4"));
@@ -278,13 +345,14 @@ TEST_F(mdlInventoryGridTest, DamagedProductTagIsToldOncePerViewAndItsFiguresMark
   const QString table = gDB().TranTable();
   const QString cdx = QString(table).replace(QStringLiteral(".dbf"), QStringLiteral(".cdx"));
   gDB().CloseDB();
-  ScribbleRootPage(cdx, "PRODID");
+  for (const char* tag : {"PRODID", "TRANTYPE"}) ASSERT_TRUE(rawcdx::ScribbleRoot(cdx.toStdString(), tag));
   ASSERT_TRUE(gDB().OpenDB(QFileInfo(table).absolutePath()));
   const QString told = QStringLiteral("A file of the database is damaged: ") + QDir::toNativeSeparators(cdx) +
                        QStringLiteral(", of the table svltran. The table's index file (.cdx) is damaged.");
   const QString mark = QLatin1String(reports::kUncomputed);
   clsRptDef inv = Def(InvRecord(0, 0, QStringLiteral("1001~1014~1011")));
   clsRptDef tran = Def(QStringLiteral("2^T^2001~2005^0~%1~-1~-1~0~~^True~1~True~2~0").arg(ids[0]));
+  clsRptDef receipts = Def(QStringLiteral("2^T^2001~2005^2~-1~-1~-1~0~~^True~1~True~2~0"));
   const QString five = QStringLiteral("5");
   const struct {
     const char* view;
@@ -301,7 +369,8 @@ TEST_F(mdlInventoryGridTest, DamagedProductTagIsToldOncePerViewAndItsFiguresMark
       {"inventory, product by product", [&] { reports::LoadInventoryGrid(grd, inv, -1, reports::StatsPath::PerProduct); },
        true, 3, {mark, mark, mark}, true},
       {"inventory, as chosen", [&] { reports::LoadInventoryGrid(grd, inv, -1); }, true, 3, {mark, mark, mark}, true},
-      {"transactions of a product", [&] { reports::LoadTranGrid(grd, tran, -1); }, true, 0, {}},
+      {"transactions of a product", [&] { reports::LoadTranGrid(grd, tran, -1); }, true, 1, {}},
+      {"transactions of a type", [&] { reports::LoadTranGrid(grd, receipts, -1); }, true, 3, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.view);
@@ -325,7 +394,7 @@ TEST_F(mdlInventoryGridTest, DamagedProductTagIsToldOncePerViewAndItsFiguresMark
   // not shown, told once for them all.
   const QString products = QString(gDB().ProductsTable()).replace(QStringLiteral(".dbf"), QStringLiteral(".cdx"));
   gDB().CloseDB();
-  ScribbleRootPage(products, "ROWID");
+  ASSERT_TRUE(rawcdx::ScribbleRoot(products.toStdString(), "ROWID"));
   ASSERT_TRUE(gDB().OpenDB(QFileInfo(table).absolutePath()));
   prompts->ExpectContaining(QDir::toNativeSeparators(products) + QStringLiteral(", of the table svlprod."));
   clsRptDef all = Def(QStringLiteral("2^T^2001~2005^0~-1~-1~-1~0~~^True~1~True~2~0"));

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -84,6 +85,9 @@ TEST_F(mdlTranGridTest, CellsAndDateRangeBounds) {
   const int32_t after = AddTran(p, 4, "4", "2", QStringLiteral("3/21/2026"));
   EXPECT_EQ(Load(TranRecord(0, -1, 100, QStringLiteral("3/10/2026"), QStringLiteral("3/20/2026"))),
             (std::vector<int32_t>{first, last}));
+  EXPECT_EQ(Load(TranRecord(0, -1, 100, QStringLiteral("20260310"), QStringLiteral("20260320"))),
+            (std::vector<int32_t>{first, last}))
+      << "a range held as the built-in records hold it";
   EXPECT_EQ(Load(TranRecord(0, -1, 0, QStringLiteral("3/10/2026"), QStringLiteral("3/10/2026"))),
             (std::vector<int32_t>{before, first, last, after}))
       << "date range 0 shows every date";
@@ -126,8 +130,9 @@ TEST_F(mdlTranGridTest, EveryRowShowsItsOwnTransactionAndProduct) {
     const int32_t id = AddTran(prodIds[p], type, units.c_str(), price.c_str(), date, note);
     ASSERT_GT(id, 0);
     const double unitsValue = i % 7 + 1, priceValue = i % 5 + 0.5;
+    // The extended amount as its column shows it: at no places.
     byTran[id] = {{date, gDB().GetTranTypeDesc(type), products[p].first, products[p].second, note},
-                  {unitsValue, priceValue, unitsValue * priceValue}};
+                  {unitsValue, priceValue, std::round(unitsValue * priceValue)}};
   }
   const struct {
     size_t threads, recordsPerRange;  // 0: as they are
@@ -148,19 +153,23 @@ TEST_F(mdlTranGridTest, EveryRowShowsItsOwnTransactionAndProduct) {
   }
 }
 
-// Units times the amount per unit as currency: exact at the fourth decimal where the
-// double product is not.
-TEST_F(mdlTranGridTest, ExtendedAmountIsTheCurrencyProduct) {
-  struct Case {
-    const char *units, *price;
-    double want;
-  };
-  const Case cases[] = {{"2500001", "0.3333", 833250.3333}, {"3", "1.5", 4.5}, {"0.5", "0.0003", 0.0002}};
+// Units times the amount per unit: the exact product rounded once to the places the
+// column shows, half away from zero; one that rounds to zero shows a zero, not nothing;
+// the total adds the cells as shown.
+TEST_F(mdlTranGridTest, ExtendedAmountIsTheExactProductRoundedOnce) {
+  ASSERT_TRUE(gDB().SetParamValue(QStringLiteral("Decimals_Amounts"), QStringLiteral("3")));
+  const std::map<std::pair<const char*, const char*>, QString> cases = {
+      {{"76.28", "6.2574"}, "$477.314"},  // 477.314472, not 477.3145 rounded again
+      {{"0.5", "0.0001"}, "$0.000"},      {{"0.5", "0.001"}, "$0.001"},  // a tie
+      {{"-0.5", "0.001"}, "$-0.001"},     {{"2500001", "0.3333"}, "$833,250.333"}};
   const int32_t p = AddProd(QStringLiteral("X"), QStringLiteral("X1"));
-  std::map<int32_t, double> want;
-  for (const Case& c : cases) want[AddTran(p, 2, c.units, c.price, QStringLiteral("3/1/2026"))] = c.want;
+  std::map<int32_t, QString> shown;
+  for (const auto& [c, text] : cases) shown[AddTran(p, 2, c.first, c.second)] = text;
   Load(TranRecord(0, -1, 0, {}, {}, QStringLiteral("2005~2006~2007")));
-  for (int r = 1; r <= 3; ++r) EXPECT_EQ(grd.CellValue(r, 3).toDouble(), want.at(grd.RowData(r).toInt())) << r;
+  ASSERT_EQ(grd.Rows(), 2 + static_cast<int>(cases.size()));
+  for (int r = 1; r + 1 < grd.Rows(); ++r)
+    EXPECT_EQ(grd.Cell(ctl::flexcpTextDisplay, r, 3).toString(), shown.at(grd.RowData(r).toInt())) << r;
+  EXPECT_EQ(grd.Cell(ctl::flexcpTextDisplay, grd.Rows() - 1, 3).toString(), "$833,727.647");
 }
 
 // Units beyond what currency holds: shown as the number they are, unless the extended
@@ -246,7 +255,7 @@ TEST_F(mdlTranGridTest, FieldsThatCannotBeReadAreMarkedAndNamedOnce) {
       {"3", "2", "2023", {mark, 3.0, 2.0, 6.0}, "TRANDATE"},
       // Readable: blanks, a sign, a decimal comma in the point's place, an exponent.
       {"", "2", "", {QVariant(), QVariant(), 2.0, QVariant()}, ""},
-      {"-1,5000", "1.5E1", "20260301", {day, -1.5, 15.0, -22.5}, ""},
+      {"-1,5000", "1.5E1", "20260301", {day, -1.5, 15.0, -23.0}, ""},  // -22.5 at no places
   };
   const int32_t p = AddProd(QStringLiteral("D"), QStringLiteral("D1"));
   std::map<int32_t, const Case*> byId;
@@ -298,11 +307,20 @@ TEST_F(mdlTranGridTest, TransactionsOfMissingProductsGiveOneMessage) {
   const int32_t kept = AddTran(p, 2, "1", "1");
   const int32_t lost1 = AddTran(9001, 2, "1", "1");
   const int32_t lost2 = AddTran(9002, 4, "1", "1");
-  prompts->ExpectContaining(QStringLiteral("2 transactions have an invalid Product Id"));
+  // Stored ids that are no whole number name no product, and are told as stored.
+  std::vector<int32_t> unread;
+  for (const QByteArray& id : {QByteArray("abc"), QByteArray::number(p) + "x"}) {
+    unread.push_back(AddTran(p, 2, "1", "1"));
+    dbtest::OverwriteLastField(gDB().TranTable(), "PRODID", id);
+  }
+  prompts->ExpectContaining(QStringLiteral("4 transactions have an invalid Product Id"));
   EXPECT_EQ(Load(TranRecord(0, -1)), (std::vector<int32_t>{kept}));
   ASSERT_EQ(prompts->Shown().size(), 1);
-  EXPECT_TRUE(prompts->Last().text.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: 9001").arg(lost1)));
-  EXPECT_TRUE(prompts->Last().text.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: 9002").arg(lost2)));
+  const QString told = prompts->Last().text;
+  EXPECT_TRUE(told.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: 9001").arg(lost1)));
+  EXPECT_TRUE(told.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: 9002").arg(lost2)));
+  EXPECT_TRUE(told.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: abc\r\n").arg(unread[0])));
+  EXPECT_TRUE(told.contains(QStringLiteral("Transaction Id: %1 has an invalid Product Id: %2x").arg(unread[1]).arg(p)));
 
   prompts->Clear();
   prompts->Expect(QStringLiteral("Transaction Id: %1 has an invalid Product Id: 9002 . Omitting this transaction from display.")

@@ -68,6 +68,31 @@ TEST(CurrencyTest, ProductToDoubleRoundsTheFourthDecimalHalfToEven) {
     EXPECT_EQ(rt::ProductToDouble(Currency::FromRaw(c.a), Currency::FromRaw(c.b)), c.product) << c.a << " * " << c.b;
 }
 
+// A product shown at some places: the exact product rounded once, half away from
+// zero; one that rounds to zero stays below half a place, with its sign.
+TEST(CurrencyTest, ShownProductRoundsTheExactProductOnce) {
+  const int64_t max = std::numeric_limits<int64_t>::max();
+  const struct {
+    int64_t a, b;
+    int decimals;
+    double shown;
+  } cases[] = {
+      {762800, 62574, 3, 477.314},         // 76.28 * 6.2574 = 477.314472 (477.3145 at four)
+      {762800, 62574, 4, 477.3145},
+      {5000, 1, 3, 0.00005},               // 0.5 * 0.0001: a zero, not an empty cell
+      {-5000, 1, 3, -0.00005},
+      {5000, 10, 3, 0.001},                // 0.0005: a tie, away from zero
+      {25000, 12345, 4, 3.0863},           // 3.08625
+      {-15000, 50000, 0, -8.0},            // -7.5
+      {0, 12345, 2, 0.0},
+      {max, 10000, 4, static_cast<double>(max) / 10000},
+      {max, max, 0, 850705917302346158473969077842.0},  // beyond 64 bits
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(rt::ShownProduct(Currency::FromRaw(c.a), Currency::FromRaw(c.b), c.decimals), c.shown)
+        << c.a << " * " << c.b << " at " << c.decimals;
+}
+
 TEST(CurrencyTest, OverflowAndDivisionByZeroRaise) {
   const Currency max = Currency::FromRaw(std::numeric_limits<int64_t>::max());
   const Currency min = Currency::FromRaw(std::numeric_limits<int64_t>::min());

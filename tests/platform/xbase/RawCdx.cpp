@@ -3,6 +3,8 @@
 #include "tests/platform/xbase/RawCdx.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace rawcdx {
 
@@ -180,6 +182,20 @@ std::map<std::string, uint32_t> TagHeaders(const std::string& bytes) {
   }
   if (!problem.empty()) tags.clear();
   return tags;
+}
+
+bool ScribbleRoot(const std::string& path, const std::string& tag) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::map<std::string, uint32_t> tags = TagHeaders(bytes);
+  const auto it = tags.find(tag);
+  if (it == tags.end() || it->second + 4 > bytes.size()) return false;
+  uint32_t root = 0;
+  for (int i = 3; i >= 0; --i) root = root << 8 | static_cast<uint8_t>(bytes[it->second + static_cast<uint32_t>(i)]);
+  f.clear();
+  f.seekp(root);
+  f.write(std::string(512, '\x5A').data(), 512);
+  return f.good();
 }
 
 }  // namespace rawcdx
