@@ -72,21 +72,27 @@ void GridView::UpdateFrozenGeometry() {
 
 void GridView::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
-  if (!hasFocus()) return;
+  if (!grid_.view()->hasFocus()) return;
+  // The main view and the frozen columns' overlay each draw their part of one frame.
   QPainter painter(viewport());
   painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
   painter.setBrush(Qt::NoBrush);
-  painter.drawRect(viewport()->rect().adjusted(1, 1, -1, -1));
+  painter.drawRect(viewport()->rect().adjusted(1, 1, this == grid_.view() ? -1 : 2, -1));
 }
 
 void GridView::focusInEvent(QFocusEvent* event) {
   QTableView::focusInEvent(event);
-  viewport()->update();
+  UpdateFocusFrame();
 }
 
 void GridView::focusOutEvent(QFocusEvent* event) {
   QTableView::focusOutEvent(event);
+  UpdateFocusFrame();
+}
+
+void GridView::UpdateFocusFrame() {
   viewport()->update();
+  if (frozen_ != nullptr) frozen_->viewport()->update();
 }
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
@@ -150,7 +156,7 @@ void GridView::resizeEvent(QResizeEvent* event) {
 
 void GridView::scrollContentsBy(int dx, int dy) {
   QTableView::scrollContentsBy(dx, dy);
-  if (hasFocus()) viewport()->update();  // the focus frame stays at the edges, not scrolled along
+  if (grid_.view()->hasFocus()) viewport()->update();  // the focus frame stays at the edges, not scrolled along
   if (dx == 0 || FrozenCount() == 0 || layingOut_) return;
   // Beside frozen columns the view moves a whole column at a time: on the way it went, or
   // to the nearest column while the slider is dragged.

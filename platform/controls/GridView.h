@@ -53,6 +53,7 @@ class GridView : public QTableView {
   void updateGeometries() override;
 
  private:
+  void UpdateFocusFrame();
   // Rows added below the visible part only move the scroll bar: no relayout, no repaint.
   void OnRowCountChanged(int oldCount, int newCount);
   int FrozenCount() const;
