@@ -96,6 +96,7 @@ HRESULT CQVPropPageBase::Activate(HWND parent, const RECT* rect, BOOL) {
 HRESULT CQVPropPageBase::Deactivate() {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
   if (!dialog_) return S_OK;
+  live_.End();
   if (modalDepth_ > 0) {
     // The page's code waits for a modal call and goes on with its widgets afterwards;
     // they go later, and survive the host's frame meanwhile.
@@ -144,7 +145,14 @@ HRESULT CQVPropPageBase::SetObjects(ULONG count, IUnknown** objects) {
     ReleaseObjects();
     for (IUnknown* o : held) o->AddRef();
     objects_ = std::move(held);
-    return Active() ? OnNewObjects() : S_OK;
+    emptied_ = count == 0;
+    if (!emptied_) return Active() ? OnNewObjects() : S_OK;
+    // Emptied: the changes have nowhere to go, and the page holds no control.
+    live_.End();
+    ContentGone();
+    dirty_ = false;
+    ObjectsGone();
+    return S_OK;
   });
 }
 
@@ -173,6 +181,11 @@ HRESULT CQVPropPageBase::Apply() {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
   if (Closed()) return E_UNEXPECTED;
   const HRESULT hr = com::Guarded([&] { return OnApply(); });
+  if (Closed()) {
+    // Closed from inside one of its boxes: what was left unwritten stays so.
+    dirty_ = false;
+    return FAILED(hr) ? hr : E_UNEXPECTED;
+  }
   if (SUCCEEDED(hr))
     dirty_ = false;
   else if (!ChangesLeftAfterFailedApply())
@@ -210,7 +223,7 @@ HRESULT CQVPropPageBase::OnRequestEdit(DISPID id) {
 bool CQVPropPageBase::DialogProc(UINT, WPARAM, LPARAM) { return false; }
 
 HRESULT CQVPropPageBase::ShowTopic(DWORD context) {
-  return Modal([&] { return ShowPageHelp(context ? context : Entry().helpContext); });
+  return Modal([&] { return ShowPageHelp(context ? context : Entry().helpContext); }).value_or(S_OK);
 }
 
 bool CQVPropPageBase::OnKey(WPARAM key, LPARAM) {
@@ -230,7 +243,7 @@ void CQVPropPageBase::MakeDirty() {
 void CQVPropPageBase::ClearDirty() {
   if (!dirty_) return;
   dirty_ = false;
-  if (site_) site_->OnStatusChange(PROPPAGESTATUS_DIRTY);
+  if (site_ && !Closed()) site_->OnStatusChange(PROPPAGESTATUS_DIRTY);
 }
 
 EXCEPINFO* CQVPropPageBase::FreshExceptionInfo() {
@@ -301,7 +314,7 @@ CQVPropPageBase::ModalScope::~ModalScope() {
 bool CQVPropPageBase::Closed() const {
   // Each modal call running holds a reference of its own.
   const bool hostLetGo = modalDepth_ > 0 && !IsAggregated() && RefCount() <= static_cast<ULONG>(modalDepth_);
-  return teardownPending_ || released_ || hostLetGo;
+  return teardownPending_ || released_ || emptied_ || hostLetGo;
 }
 
 void CQVPropPageBase::FinishModal() {
