@@ -35,7 +35,7 @@ namespace {
 
 using test::PageHost;
 
-enum class HostCall { kNoObjects, kOtherControl, kApply, kDeactivate, kLastRelease };
+enum class HostCall { kNoObjects, kOtherControl, kApply, kDeactivate, kLastRelease, kReleaseAlone };
 
 constexpr std::pair<HostCall, const char*> kHostCalls[] = {
     {HostCall::kNoObjects, "SetObjects(0)"},
@@ -43,6 +43,7 @@ constexpr std::pair<HostCall, const char*> kHostCalls[] = {
     {HostCall::kApply, "Apply"},
     {HostCall::kDeactivate, "Deactivate"},
     {HostCall::kLastRelease, "the last Release"},
+    {HostCall::kReleaseAlone, "the last Release without Deactivate"},
 };
 
 com::TypeLibBuilder FontTypes() {
@@ -223,7 +224,7 @@ class Session {
   PropertyListView* List(const char* id) { return host_.Find<PropertyListView>(id); }
   // The host's call empties, deactivates or releases the page.
   bool Closing() const {
-    return call_ == HostCall::kNoObjects || call_ == HostCall::kDeactivate || call_ == HostCall::kLastRelease;
+    return call_ != HostCall::kOtherControl && call_ != HostCall::kApply;
   }
   // What a page may write: the control's properties and the folder's files.
   QString Written() const {
@@ -262,6 +263,9 @@ class Session {
         host_.page->Deactivate();
         host_.page->SetObjects(0, nullptr);
         host_.page->SetPageSite(nullptr);
+        host_.page.Detach()->Release();
+        break;
+      case HostCall::kReleaseAlone:
         host_.page.Detach()->Release();
         break;
     }
