@@ -96,7 +96,7 @@ class SingleControlPage : public Base {
     applying_ = true;
     CQVPropPageBase::Apply();
     applying_ = was;
-    return !content.Gone();
+    return !this->Lost(content);
   }
   // Forgets what was read from the control and lets go of it and its connection.
   void LetGo() {
