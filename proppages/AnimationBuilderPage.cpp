@@ -97,7 +97,7 @@ void FrameCountDialog::Confirm() {
   bool number = false;
   const int count = edit_->text().trimmed().toInt(&number);
   if (!number || count < 1) {
-    ui::MsgBox(PageText(2113), ui::vbOKOnly | ui::vbCritical, PageText(2112));
+    if (!ClosedPageWaits()) ui::MsgBox(PageText(2113), ui::vbOKOnly | ui::vbCritical, PageText(2112));
     return;
   }
   count_ = count;

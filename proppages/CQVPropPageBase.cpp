@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 
 #include "platform/com/Memory.h"
@@ -22,6 +23,9 @@ QString StringOf(UINT id) { return QString::fromLatin1(PageStringText(id)); }
 
 // The window that was active when a page's modal dialog started; one for all pages.
 QPointer<QWidget> g_activeBeforeDialog;
+
+// The pages whose modal calls run, innermost last.
+std::vector<const CQVPropPageBase*> g_waitingPages;
 
 // F1 pressed on any widget of a page's dialog, or of a window the dialog owns, goes to
 // the page, whether or not the host forwards its keys. Lives as a child of the dialog.
@@ -46,6 +50,11 @@ class HelpKeyWatcher final : public QObject {
 };
 
 }  // namespace
+
+bool ClosedPageWaits() {
+  return std::any_of(g_waitingPages.begin(), g_waitingPages.end(),
+                     [](const CQVPropPageBase* page) { return page->Closed(); });
+}
 
 bool OnUiThread() {
   const QCoreApplication* app = QCoreApplication::instance();
@@ -294,10 +303,12 @@ CQVPropPageBase::ModalScope::ModalScope(CQVPropPageBase& page, bool frameModeles
     : page_(page), frameModeless_(frameModeless) {
   page_.AddRef();
   ++page_.modalDepth_;
+  g_waitingPages.push_back(&page_);
   if (frameModeless_) page_.EnableModeless(true);
 }
 
 CQVPropPageBase::ModalScope::~ModalScope() {
+  g_waitingPages.erase(std::find(g_waitingPages.rbegin(), g_waitingPages.rend(), &page_).base() - 1);
   if (frameModeless_) page_.EnableModeless(false);
   // The page's code goes on after the call: a reference that is the last one, or a
   // deactivation asked for meanwhile, waits for the event loop.

@@ -49,6 +49,11 @@ inline constexpr SIZE kChildPageSize{450, 246};
 // there is no application).
 bool OnUiThread();
 
+// Whether a page the host closed waits in one of its boxes or dialogs: the boxes and
+// dialogs that the library's own dialogs open from inside (load and save errors, a
+// chooser, a file dialog) then stay shut.
+bool ClosedPageWaits();
+
 class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySink> {
  public:
   // IPropertyPage2
@@ -190,6 +195,7 @@ class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySin
   }
 
  private:
+  friend bool ClosedPageWaits();
   template <typename T>
   struct IsOptional : std::false_type {};
   template <typename T>

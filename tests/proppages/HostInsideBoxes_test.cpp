@@ -322,18 +322,23 @@ std::vector<Box> Boxes() {
                        });
                        s.PressButton("id1000", "Picture");
                      }});
-    boxes.push_back({page, "Error Loading File of Load Picture", [](Session& s) {
-                       ASSERT_EQ(s.Activate(), S_OK);
-                       s.CallFromMessageBoxes();
-                       const QString garbage = s.Garbage();
-                       s.AnswerDialog("112", [&s, garbage](QDialog& d) {
-                         s.ChooseFile(garbage);
-                         s.AnswerBox();
-                         ui::test::Click(d, QStringLiteral("1012"));
-                         ui::test::Click(d, QStringLiteral("1"));
-                       });
-                       s.PressButton("id1000", "Picture");
-                     }});
+    // A file that is no picture browsed in Load Picture: the host calls inside its load
+    // error box, or inside Load Picture before it (no box shows then).
+    for (const bool inBox : {true, false}) {
+      boxes.push_back({page, inBox ? "Error Loading File of Load Picture" : "Load Picture, then a file that is no picture",
+                       [inBox](Session& s) {
+                         ASSERT_EQ(s.Activate(), S_OK);
+                         if (inBox) s.CallFromMessageBoxes();
+                         const QString garbage = s.Garbage();
+                         s.AnswerDialog("112", [&s, garbage](QDialog& d) {
+                           s.ChooseFile(garbage);
+                           s.AnswerBox();
+                           ui::test::Click(d, QStringLiteral("1012"));
+                           ui::test::Click(d, QStringLiteral("1"));
+                         });
+                         s.PressButton("id1000", "Picture");
+                       }});
+    }
     boxes.push_back({page, "Error Setting Property", [](Session& s) {
                        ASSERT_EQ(s.Activate(), S_OK);
                        s.Edit("id1000", "CurrentGroup", "9");
