@@ -97,7 +97,7 @@ void FrameCountDialog::Confirm() {
   bool number = false;
   const int count = edit_->text().trimmed().toInt(&number);
   if (!number || count < 1) {
-    ui::MsgBox(PageText(2113), ui::vbOKOnly | ui::vbCritical, PageText(2112));
+    if (!ClosedPageWaits()) ui::MsgBox(PageText(2113), ui::vbOKOnly | ui::vbCritical, PageText(2112));
     return;
   }
   count_ = count;
@@ -524,10 +524,11 @@ HRESULT CQVCustPictPropPage::OnApply() {
   if (!control_) return S_OK;
   applying_ = true;
   bool failed = false;
-  // A failed write's box; false when the page let go of its rows meanwhile.
+  // A failed write's box; false when the page let go of its rows, or was closed, meanwhile.
+  const Watch content = Content();
   const auto report = [&](const QString& text) {
     failed = true;
-    return ModalFor(Content(), [&] {
+    return ModalFor(content, [&] {
       ui::MsgBox(text, ui::vbOKOnly | ui::vbCritical, PageText(kStrErrorSettingProperty));
     });
   };
@@ -557,7 +558,7 @@ HRESULT CQVCustPictPropPage::OnApply() {
   }
   applying_ = false;
   if (failed && Dialog()) Dialog()->update();
-  return S_OK;
+  return failed ? E_FAIL : S_OK;
 }
 
 HRESULT CQVCustPictPropPage::OnPropertyChanged(DISPID id) {

@@ -55,6 +55,8 @@ class CQVCustPictPropPage final : public CQVControlPage {
  protected:
   void BuildDialog(QWidget* dialog) override;
   HRESULT OnApply() override;
+  // A row whose write failed shows the control's picture again.
+  bool ChangesLeftAfterFailedApply() const override { return false; }
   void SetControlsEnabled(bool enabled) override;
   void ForgetObject() override;
   bool NothingLoaded() const override { return rows_.empty(); }

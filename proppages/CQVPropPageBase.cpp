@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 
 #include "platform/com/Memory.h"
@@ -22,6 +23,9 @@ QString StringOf(UINT id) { return QString::fromLatin1(PageStringText(id)); }
 
 // The window that was active when a page's modal dialog started; one for all pages.
 QPointer<QWidget> g_activeBeforeDialog;
+
+// The pages whose modal calls run, innermost last.
+std::vector<const CQVPropPageBase*> g_waitingPages;
 
 // F1 pressed on any widget of a page's dialog, or of a window the dialog owns, goes to
 // the page, whether or not the host forwards its keys. Lives as a child of the dialog.
@@ -46,6 +50,11 @@ class HelpKeyWatcher final : public QObject {
 };
 
 }  // namespace
+
+bool ClosedPageWaits() {
+  return std::any_of(g_waitingPages.begin(), g_waitingPages.end(),
+                     [](const CQVPropPageBase* page) { return page->Closed(); });
+}
 
 bool OnUiThread() {
   const QCoreApplication* app = QCoreApplication::instance();
@@ -96,6 +105,7 @@ HRESULT CQVPropPageBase::Activate(HWND parent, const RECT* rect, BOOL) {
 HRESULT CQVPropPageBase::Deactivate() {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
   if (!dialog_) return S_OK;
+  live_.End();
   if (modalDepth_ > 0) {
     // The page's code waits for a modal call and goes on with its widgets afterwards;
     // they go later, and survive the host's frame meanwhile.
@@ -144,7 +154,14 @@ HRESULT CQVPropPageBase::SetObjects(ULONG count, IUnknown** objects) {
     ReleaseObjects();
     for (IUnknown* o : held) o->AddRef();
     objects_ = std::move(held);
-    return Active() ? OnNewObjects() : S_OK;
+    emptied_ = count == 0;
+    if (!emptied_) return Active() ? OnNewObjects() : S_OK;
+    // Emptied: the changes have nowhere to go, and the page holds no control.
+    live_.End();
+    ContentGone();
+    dirty_ = false;
+    ObjectsGone();
+    return S_OK;
   });
 }
 
@@ -173,6 +190,11 @@ HRESULT CQVPropPageBase::Apply() {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
   if (Closed()) return E_UNEXPECTED;
   const HRESULT hr = com::Guarded([&] { return OnApply(); });
+  if (Closed()) {
+    // Closed from inside one of its boxes: what was left unwritten stays so.
+    dirty_ = false;
+    return FAILED(hr) ? hr : E_UNEXPECTED;
+  }
   if (SUCCEEDED(hr))
     dirty_ = false;
   else if (!ChangesLeftAfterFailedApply())
@@ -210,7 +232,7 @@ HRESULT CQVPropPageBase::OnRequestEdit(DISPID id) {
 bool CQVPropPageBase::DialogProc(UINT, WPARAM, LPARAM) { return false; }
 
 HRESULT CQVPropPageBase::ShowTopic(DWORD context) {
-  return Modal([&] { return ShowPageHelp(context ? context : Entry().helpContext); });
+  return Modal([&] { return ShowPageHelp(context ? context : Entry().helpContext); }).value_or(S_OK);
 }
 
 bool CQVPropPageBase::OnKey(WPARAM key, LPARAM) {
@@ -230,7 +252,7 @@ void CQVPropPageBase::MakeDirty() {
 void CQVPropPageBase::ClearDirty() {
   if (!dirty_) return;
   dirty_ = false;
-  if (site_) site_->OnStatusChange(PROPPAGESTATUS_DIRTY);
+  if (site_ && !Closed()) site_->OnStatusChange(PROPPAGESTATUS_DIRTY);
 }
 
 EXCEPINFO* CQVPropPageBase::FreshExceptionInfo() {
@@ -281,10 +303,12 @@ CQVPropPageBase::ModalScope::ModalScope(CQVPropPageBase& page, bool frameModeles
     : page_(page), frameModeless_(frameModeless) {
   page_.AddRef();
   ++page_.modalDepth_;
+  g_waitingPages.push_back(&page_);
   if (frameModeless_) page_.EnableModeless(true);
 }
 
 CQVPropPageBase::ModalScope::~ModalScope() {
+  g_waitingPages.erase(std::find(g_waitingPages.rbegin(), g_waitingPages.rend(), &page_).base() - 1);
   if (frameModeless_) page_.EnableModeless(false);
   // The page's code goes on after the call: a reference that is the last one, or a
   // deactivation asked for meanwhile, waits for the event loop.
@@ -301,7 +325,7 @@ CQVPropPageBase::ModalScope::~ModalScope() {
 bool CQVPropPageBase::Closed() const {
   // Each modal call running holds a reference of its own.
   const bool hostLetGo = modalDepth_ > 0 && !IsAggregated() && RefCount() <= static_cast<ULONG>(modalDepth_);
-  return teardownPending_ || released_ || hostLetGo;
+  return teardownPending_ || released_ || emptied_ || hostLetGo;
 }
 
 void CQVPropPageBase::FinishModal() {

@@ -13,8 +13,9 @@
 // a page still active deactivates it first. A host may call any entry point from inside
 // a box or dialog of the page: code that waited in one goes on only with what outlived
 // it (ModalFor, Lifetime.h). A page the host deactivated or released from inside one
-// writes nothing more, shows no other box and stays clean; its Apply answers
-// E_UNEXPECTED. Every entry point answers
+// writes nothing more, shows no other box, stays clean and tells the site nothing; so
+// does a page the host emptied (SetObjects with no object), which lets go of its
+// controls. Such a page's Apply answers E_UNEXPECTED. Every entry point answers
 // RPC_E_WRONG_THREAD when called from another thread than the user-interface thread.
 
 #include <QPointer>
@@ -47,6 +48,11 @@ inline constexpr SIZE kChildPageSize{450, 246};
 // Whether the caller runs on the thread of the application's widgets (true while
 // there is no application).
 bool OnUiThread();
+
+// Whether a page the host closed waits in one of its boxes or dialogs: the boxes and
+// dialogs that the library's own dialogs open from inside (load and save errors, a
+// chooser, a file dialog) then stay shut.
+bool ClosedPageWaits();
 
 class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySink> {
  public:
@@ -129,37 +135,54 @@ class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySin
   // Show and Move answer E_UNEXPECTED and DllCanUnloadNow S_FALSE. A deactivation
   // meanwhile hides the dialog and takes it out of the host's frame. With
   // `frameModeless` the host frame is modeless around the call (EnableModeless).
-  // A closed page (Closed) runs nothing and gives the call's empty answer.
+  // The answer: for a call without one, whether the page is still live afterwards;
+  // otherwise the call's answer (an optional one as it is), none when the page was
+  // closed (Closed) before or during the call. A closed page runs nothing.
   template <typename F>
-  decltype(auto) Modal(F&& call, bool frameModeless = false) {
-    using Answer = std::invoke_result_t<F>;
-    if (Closed()) return Answer();
-    const ModalScope scope(*this, frameModeless);
-    return std::forward<F>(call)();
+  auto Modal(F&& call, bool frameModeless = false) {
+    return ModalFor(Watch::Forever(), std::forward<F>(call), frameModeless);
   }
-  // Modal for code that goes on with `watched` afterwards (a row, or Content()): the
-  // call's answer, or none when `watched` went meanwhile. A call without an answer gives
-  // whether `watched` is still there; an optional answer (a file name) becomes none.
+  // Modal for code that goes on with `watched` afterwards (a row, or Content()): as
+  // Modal, and none (false) also when `watched` went meanwhile.
   template <typename F>
   auto ModalFor(const Watch& watched, F&& call, bool frameModeless = false) {
     using Answer = std::invoke_result_t<F>;
+    const Watch live = live_.Watched();
+    const auto lost = [&] { return live.Gone() || watched.Gone() || Closed(); };
     if constexpr (std::is_void_v<Answer>) {
-      Modal(std::forward<F>(call), frameModeless);
-      return !watched.Gone();
+      if (Closed()) return false;
+      {
+        const ModalScope scope(*this, frameModeless);
+        std::forward<F>(call)();
+      }
+      return !lost();
     } else {
       using Kept = std::conditional_t<IsOptional<Answer>::value, Answer, std::optional<Answer>>;
-      Answer answer = Modal(std::forward<F>(call), frameModeless);
-      return watched.Gone() ? Kept{} : Kept(std::move(answer));
+      if (Closed()) return Kept{};
+      std::optional<Answer> answer;
+      {
+        const ModalScope scope(*this, frameModeless);
+        answer.emplace(std::forward<F>(call)());
+      }
+      if (lost()) return Kept{};
+      return Kept(std::move(*answer));
     }
   }
+  // Whether the host closed the page, or let go of it, since `watched` was taken
+  // (Content(), a row): the code that goes on then touches nothing of what went.
+  bool Lost(const Watch& watched) const { return watched.Gone() || Closed(); }
   // What the page read from its objects; ends when the page lets go of it (other
   // objects, the dialog going), so that code waiting in a modal call stops afterwards.
   Watch Content() const { return content_.Watched(); }
   void ContentGone() { content_.End(); }
   // Whether the host deactivated the page, or released its last reference, while a
-  // modal call ran: the page's code that goes on afterwards writes nothing, shows no
-  // box and leaves the page clean.
+  // modal call ran, or emptied it (SetObjects with no object): the page's code that
+  // goes on afterwards writes nothing to a control or a file, shows no box, leaves the
+  // page clean and tells the site nothing.
   bool Closed() const;
+  // SetObjects with no object: the page lets go of what it read from the objects and
+  // of the controls it holds (their connections included).
+  virtual void ObjectsGone() {}
 
   // The edited object the page last built its content for.
   com::Ref<IUnknown> firstObject_;
@@ -172,6 +195,7 @@ class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySin
   }
 
  private:
+  friend bool ClosedPageWaits();
   template <typename T>
   struct IsOptional : std::false_type {};
   template <typename T>
@@ -206,6 +230,8 @@ class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySin
   int modalDepth_ = 0;
   bool teardownPending_ = false;  // deactivated while a modal call ran
   bool released_ = false;         // the host's last reference went while a modal call ran
+  bool emptied_ = false;          // SetObjects with no object, until objects come again
+  Lifetime live_;                 // ends on Deactivate and on SetObjects with no object
   Lifetime content_;
   EXCEPINFO excepInfo_;
 };

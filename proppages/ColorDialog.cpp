@@ -15,6 +15,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/DialogLook.h"
 #include "platform/ui/ModalRunner.h"
+#include "proppages/CQVPropPageBase.h"
 
 namespace qvp {
 
@@ -208,6 +209,7 @@ class CColorDialog::Window final : public QDialog {
       const auto white = std::find(table.begin(), table.end(), kWhite);
       if (white != table.end()) *white = start;
     }
+    if (ClosedPageWaits()) return;
     QColorDialog chooser(this);
     chooser.setOption(QColorDialog::DontUseNativeDialog);
     for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, ui::ColorFromBgr(table[static_cast<size_t>(i)]));

@@ -34,12 +34,8 @@ class SingleControlPage : public Base {
     if (identity.get() != this->firstObject_.get()) {
       SetControlsEnabled(true);
       this->ClearDirty();
-      this->ContentGone();
-      ForgetObject();
-      sink_.Unadvise();
-      control_ = {};
+      LetGo();
       this->firstObject_ = identity;
-      this->loaded_ = false;
     }
     HRESULT hr = S_OK;
     if (NothingLoaded()) {
@@ -61,6 +57,13 @@ class SingleControlPage : public Base {
     }
     if (NothingLoaded()) SetControlsEnabled(false);
     return hr;
+  }
+  // No object: the page lets go of the control and shows nothing of it.
+  void ObjectsGone() override {
+    Base::ObjectsGone();
+    LetGo();
+    this->firstObject_ = {};
+    SetControlsEnabled(false);
   }
   SIZE PageSize() const override { return kChildPageSize; }
   // The dialog goes: the connection ends and the page lets go of its widgets.
@@ -93,7 +96,15 @@ class SingleControlPage : public Base {
     applying_ = true;
     CQVPropPageBase::Apply();
     applying_ = was;
-    return !content.Gone();
+    return !this->Lost(content);
+  }
+  // Forgets what was read from the control and lets go of it and its connection.
+  void LetGo() {
+    this->ContentGone();
+    ForgetObject();
+    sink_.Unadvise();
+    control_ = {};
+    this->loaded_ = false;
   }
   // Shown and not hidden by the frame.
   bool IsActive() const { return this->Dialog() && !this->Dialog()->isHidden(); }

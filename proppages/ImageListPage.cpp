@@ -150,7 +150,9 @@ void CQVImageListPropPage::BuildDialog(QWidget* dialog) {
   QObject::connect(combo_, &QComboBox::activated, dialog, [this](int) {
     // A change of property first applies the one shown.
     if (IsDirty()) {
+      const Watch content = Content();
       OnApply();
+      if (Lost(content)) return;
       ClearDirty();
     }
     SelectProperty();
@@ -278,7 +280,11 @@ void CQVImageListPropPage::SelectProperty() {
   entries_.clear();
   viewer_->Clear();
   viewer_->SetIconBackground(ui::ColorFromBgr(TranslateOleColor(r.backColor)).rgb());
+  // A strip that cannot be loaded shows a box, inside which the host may let go of
+  // the records.
+  const Watch content = Content();
   LoadImages();
+  if (Lost(content)) return;
   const bool any = !entries_.empty();
   if (any) viewer_->SetCurrent(0);
   for (QWidget* w : std::initializer_list<QWidget*>{remove_, export_, key_}) w->setEnabled(any);
@@ -297,14 +303,14 @@ void CQVImageListPropPage::SelectProperty() {
 }
 
 void CQVImageListPropPage::LoadImages() {
-  Record& r = records_[static_cast<size_t>(selected_)];
+  const Record& r = records_[static_cast<size_t>(selected_)];
   imageList_ = {};
   if (IsUrlProperty()) {
     urlLabel_->show();
     ShowCount();
     const QString url = TextOf(Property(control_.get(), r.name));
     urlRemote_ = false;
-    if (!url.isEmpty()) LoadStripFromUrl(url);
+    if (!url.isEmpty() && !LoadStripFromUrl(url)) return;
     url_->setText(url);
     urlShort_->setText(urlShort_->fontMetrics().elidedText(url, Qt::ElideMiddle, urlShort_->width()));
     urlShort_->setToolTip(url);
@@ -334,21 +340,20 @@ void CQVImageListPropPage::LoadImages() {
   ShowCount();
 }
 
-void CQVImageListPropPage::LoadStripFromUrl(const QString& url) {
+bool CQVImageListPropPage::LoadStripFromUrl(const QString& url) {
   // Only local paths and file:// addresses can be read here; any other address is
   // remote, and its strip cannot be had.
   urlRemote_ = !LocalPathOfAddress(url);
   QString local;
   std::vector<ImageEntry> loaded;
   if (FAILED(DownloadUrlToCacheFile(url, &local)) ||
-      !LoadPngIntoImageList(local, CImageAddSink::Make(&loaded).get())) {
-    Modal([&] { ShowLoadErrorBox(Ansi(url)); });
-    return;
-  }
+      !LoadPngIntoImageList(local, CImageAddSink::Make(&loaded).get()))
+    return Modal([&] { ShowLoadErrorBox(Ansi(url)); });
   for (ImageEntry& e : loaded) {
     viewer_->Insert(viewer_->Count(), e.picture);
     entries_.push_back(std::move(e));
   }
+  return true;
 }
 
 void CQVImageListPropPage::ComputeSizeFromFirst() {
@@ -554,12 +559,14 @@ void CQVImageListPropPage::Export() {
 
 HRESULT CQVImageListPropPage::AddImagesToControl() {
   const QString name = records_[static_cast<size_t>(selected_)].name;
+  const Watch content = Content();
   auto batch = com::QueryAs<ctl::IListBarImageBatch>(imageList_.get(), ctl::IID_IListBarImageBatch);
   if (batch) batch->BeginUpdate();
   const DISPID clear = com::IdOfName(imageList_.get(), QStringLiteral("Clear"));
   com::CallMember(imageList_.get(), clear, DISPATCH_METHOD, {});
   const DISPID add = com::IdOfName(imageList_.get(), QStringLiteral("Add"));
   g_adding = true;
+  HRESULT result = S_OK;
   for (size_t i = 0; i < entries_.size(); ++i) {
     // Cleared before the last image, so the browser pages see its change.
     if (i + 1 == entries_.size()) g_adding = false;
@@ -567,16 +574,19 @@ HRESULT CQVImageListPropPage::AddImagesToControl() {
     const com::Variant args[] = {com::Variant::Missing(), com::Variant::Text(Shown(e.key)),
                                  com::Variant::Dispatch(e.picture.GetPictureDisp().get())};
     EXCEPINFO* excep = FreshExceptionInfo();
-    if (FAILED(com::CallMember(imageList_.get(), add, DISPATCH_METHOD, args, nullptr, excep)) &&
-        !ModalFor(Content(), [&] {
-          ui::MsgBox(WriteFailureText(name), ui::vbOKOnly | ui::vbCritical, PageText(kStrErrorSettingProperty));
-        }))
-      break;
+    if (FAILED(com::CallMember(imageList_.get(), add, DISPATCH_METHOD, args, nullptr, excep))) {
+      // The other images still go in, unless the host let go of the page meanwhile.
+      result = E_FAIL;
+      if (!ModalFor(content, [&] {
+            ui::MsgBox(WriteFailureText(name), ui::vbOKOnly | ui::vbCritical, PageText(kStrErrorSettingProperty));
+          }))
+        break;
+    }
   }
   // Also when there was no image to add.
   g_adding = false;
   if (batch) batch->EndUpdate();
-  return S_OK;
+  return result;
 }
 
 HRESULT CQVImageListPropPage::OnApply() {

@@ -73,7 +73,9 @@ class CQVImageListPropPage : public CQVControlPage {
   void BuildRecords();
   void SelectProperty();
   void LoadImages();
-  void LoadStripFromUrl(const QString& url);
+  // False when the page was closed or let go of its records from inside the load
+  // error box.
+  bool LoadStripFromUrl(const QString& url);
   bool IsUrlProperty() const;
   Record* Selected();
   void ComputeSizeFromFirst();

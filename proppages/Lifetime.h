@@ -14,12 +14,19 @@ class Watch {
  public:
   Watch() = default;
   // The watched object went, or its content was replaced (always for an empty watch).
-  bool Gone() const { return anchor_.expired(); }
+  bool Gone() const { return !forever_ && anchor_.expired(); }
+  // A watch of nothing that goes.
+  static Watch Forever() {
+    Watch w;
+    w.forever_ = true;
+    return w;
+  }
 
  private:
   friend class Lifetime;
   explicit Watch(std::weak_ptr<const char> anchor) : anchor_(std::move(anchor)) {}
   std::weak_ptr<const char> anchor_;
+  bool forever_ = false;
 };
 
 class Lifetime {

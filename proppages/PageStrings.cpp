@@ -6,6 +6,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/runtime/Codepage.h"
 #include "platform/ui/Prompt.h"
+#include "proppages/CQVPropPageBase.h"
 #include "proppages/PageMessages.h"
 
 namespace qvp {
@@ -97,6 +98,7 @@ bool LoadPageMessage(UINT id, CPageString& text, std::initializer_list<const cha
 }
 
 void ShowLoadErrorBox(const CPageString& text) {
+  if (ClosedPageWaits()) return;
   const char* shown = text.Text() ? text.Text() : "";
   ui::MsgBox(rt::FromCp1252(shown), ui::vbOKOnly | ui::vbCritical,
              QString::fromLatin1(PageStringText(kStrErrorLoadingFile)));

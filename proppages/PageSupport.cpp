@@ -6,6 +6,7 @@
 #include "platform/com/ListBarInterfaces.h"
 #include "platform/com/TypeInfo.h"
 #include "platform/ui/Prompt.h"
+#include "proppages/CQVPropPageBase.h"
 #include "proppages/PageStrings.h"
 
 namespace qvp {
@@ -87,6 +88,7 @@ std::optional<QStringList> AskPageFiles(UINT title, UINT filter, const char* def
 }
 
 void ShowSaveErrorBox(const QString& path) {
+  if (ClosedPageWaits()) return;
   ui::MsgBox(path, ui::vbOKOnly | ui::vbCritical, QStringLiteral("Error Saving File"));
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/runtime/Codepage.h"
+#include "proppages/CQVPropPageBase.h"
 #include "proppages/PageStrings.h"
 
 namespace qvp {
@@ -117,6 +118,7 @@ class CPictureDialog::Window final : public QDialog {
   }
 
   void Browse() {
+    if (ClosedPageWaits()) return;
     ui::FileDialogRequest request;
     request.title = QStringLiteral("Browse Picture");
     request.filter = QString::fromLatin1(kPictureFileFilter);

@@ -174,6 +174,11 @@ bool DecodeCore(png_structp png, png_infop info, DecodeState* st) {
       table[4 * k + 1] = plte[k].green;
       table[4 * k + 2] = plte[k].red;
     }
+    // A DIB's table has no alpha: the palette's transparency is kept beside it.
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    if (png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) != 0 && alphas)
+      st->strip.alphas.assign(alphas, alphas + std::clamp(alphaCount, 0, plteCount));
   } else if (!truecolour) {
     const int levels = 1 << sampleBits;
     for (int k = 0; k < levels; ++k) {
@@ -202,6 +207,17 @@ std::optional<QByteArray> ReadFileBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPngFileBytes) return std::nullopt;
   return file.readAll();
+}
+
+// The strip's image with the palette's transparency in its colour table.
+QImage StripImage(const PngStrip& strip) {
+  QImage image = PackedDibToImage(strip.dib);
+  if (strip.alphas.empty() || image.colorCount() == 0) return image;
+  QList<QRgb> table = image.colorTable();
+  for (qsizetype k = 0; k < std::min<qsizetype>(table.size(), static_cast<qsizetype>(strip.alphas.size())); ++k)
+    table[k] = qRgba(qRed(table[k]), qGreen(table[k]), qBlue(table[k]), strip.alphas[static_cast<size_t>(k)]);
+  image.setColorTable(table);
+  return image;
 }
 
 std::optional<PngStrip> DecodeFile(const QString& path) {
@@ -309,7 +325,7 @@ std::optional<PngStrip> DecodePngStrip(const uint8_t* data, size_t size) {
 }
 
 std::optional<std::vector<PngImage>> SplitPngStrip(const PngStrip& strip) {
-  const QImage whole = PackedDibToImage(strip.dib);
+  const QImage whole = StripImage(strip);
   if (whole.isNull()) return std::nullopt;
   const size_t count = std::max<size_t>(strip.keys.size(), 1);
   if (count > static_cast<size_t>(whole.height())) return std::nullopt;
@@ -336,7 +352,7 @@ bool LoadPngIntoImageList(const QString& path, const std::function<void(PngImage
 std::optional<PngImage> LoadPngPicture(const QString& path) {
   const auto strip = DecodeFile(path);
   if (!strip) return std::nullopt;
-  QImage image = PackedDibToImage(strip->dib);
+  QImage image = StripImage(*strip);
   if (image.isNull()) return std::nullopt;
   return PngImage{std::move(image), CreateDibPalette(strip->dib), CPageString()};
 }

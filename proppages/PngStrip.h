@@ -33,10 +33,11 @@ bool SaveDibAsPng(const QString& path, const std::vector<CPageString>& keys, con
 struct PngStrip {
   PackedDib dib;                  // the whole image, 1, 4, 8 or 24 bits
   std::vector<CPageString> keys;  // texts of the text chunks before the image data
+  std::vector<uint8_t> alphas;    // of the first palette entries (tRNS); the rest are opaque
 };
 // Decodes PNG bytes. Interlaced images are refused. Grey images become palette images
 // of grey levels, 2-bit ones 4-bit, 16-bit samples are reduced to 8 and alpha channels
-// dropped; a PLTE in a truecolour file is ignored. Limits: 8 MB per chunk, 8208 cached
+// dropped (a palette's transparency is kept in `alphas`); a PLTE in a truecolour file is ignored. Limits: 8 MB per chunk, 8208 cached
 // chunks, no allocation above 32 MB, so a corrupt length cannot ask for gigabytes. libpng
 // errors jump back into one function that owns nothing with a destructor; rows are
 // appended as decoded, so a truncated file never costs the full image. A warning about

@@ -748,7 +748,7 @@ HRESULT CQVPropertyPage::ApplyRow(CProperty& row) {
     if (FAILED(hr)) {
       result = E_FAIL;
       const bool stop = ReportWriteFailure(row, w.owner);
-      if (alive.Gone() || Closed()) return E_FAIL;
+      if (Lost(alive)) return E_FAIL;
       if (writes.size() == 1) {
         row.Revert();
         if (list) list->RowUpdated(&row);
@@ -776,7 +776,7 @@ HRESULT CQVPropertyPage::WritePending(std::vector<CProperty*> pending) {
   applying_ = true;
   HRESULT result = S_OK;
   for (size_t i = 0; i < pending.size(); ++i)
-    if (!alive[i].Gone() && !Closed())
+    if (!Lost(alive[i]))
       if (const HRESULT hr = ApplyRow(*pending[i]); FAILED(hr)) result = hr;
   applying_ = wasApplying;
   return result;

@@ -83,10 +83,7 @@ class CQVPropertyPage : public CQVPropPageBase, public PropertyListHost {
   void ListActivated() override { Activated(); }
   void ExpansionChanged(CListBoxItem& row) override;
   void MarkDirty() override { MakeDirty(); }
-  bool RunValueDialog(const std::function<void()>& run) override {
-    Modal(run, true);
-    return !Closed();
-  }
+  bool RunValueDialog(const std::function<void()>& run) override { return Modal(run, true); }
   QWidget* DialogOwner() override { return Dialog(); }
 
  protected:
@@ -96,6 +93,10 @@ class CQVPropertyPage : public CQVPropPageBase, public PropertyListHost {
   void BuildDialog(QWidget* dialog) override;
   bool DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   HRESULT OnNewObjects() override;
+  void ObjectsGone() override {
+    Reset();
+    firstObject_ = {};
+  }
   HRESULT OnApply() override;
   // Apply writes or reverts every pending row, failed or not.
   bool ChangesLeftAfterFailedApply() const override { return false; }

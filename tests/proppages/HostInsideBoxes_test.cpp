@@ -3,13 +3,15 @@
 // control, Apply, Deactivate or the last Release; the box is then answered either way.
 // The page's code goes on only with what outlived the box: under AddressSanitizer any
 // use of a freed row, list entry or page state ends the run. A page the host emptied,
-// deactivated or released writes nothing more; one deactivated or released shows no
-// other box and does not become dirty.
+// deactivated or released writes nothing more to the control or a file (an Apply after
+// the box included), shows no other box, does not become dirty and tells the site
+// nothing; an Apply it was inside does not answer S_OK.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFontDialog>
 #include <QLineEdit>
@@ -33,7 +35,7 @@ namespace {
 
 using test::PageHost;
 
-enum class HostCall { kNoObjects, kOtherControl, kApply, kDeactivate, kLastRelease };
+enum class HostCall { kNoObjects, kOtherControl, kApply, kDeactivate, kLastRelease, kReleaseAlone };
 
 constexpr std::pair<HostCall, const char*> kHostCalls[] = {
     {HostCall::kNoObjects, "SetObjects(0)"},
@@ -41,6 +43,7 @@ constexpr std::pair<HostCall, const char*> kHostCalls[] = {
     {HostCall::kApply, "Apply"},
     {HostCall::kDeactivate, "Deactivate"},
     {HostCall::kLastRelease, "the last Release"},
+    {HostCall::kReleaseAlone, "the last Release without Deactivate"},
 };
 
 com::TypeLibBuilder FontTypes() {
@@ -171,7 +174,22 @@ class Session {
     MSG f1{nullptr, WM_KEYDOWN, VK_F1, 0};
     host_.page->TranslateAccelerator(&f1);
   }
-  void Apply() { host_.page->Apply(); }
+  void Apply() {
+    const bool before = called_;
+    const HRESULT hr = host_.page->Apply();
+    if (!before && called_ && Closing()) {
+      EXPECT_NE(hr, S_OK) << "an Apply the host closed the page inside";
+    }
+  }
+  // The image list refuses the key once the page has cleared it: the page's first Add
+  // of an image with that key fails.
+  void TakeKeyOnClear(const char* key) {
+    host_.model.Subscribe([this, key](ctl::ListBarProperty property) {
+      ctl::ListBarImageList& icons = host_.model.LargeIcons();
+      if (property == ctl::ListBarProperty::LargeIcons && icons.Count() == 0 && !std::exchange(keyTaken_, true))
+        icons.Add(QLatin1String(key), test::Solid(8, 4, 0xff000000));
+    });
+  }
   // The first group goes behind the page's back: a write to its rows is refused.
   void RemoveFirstGroup() { host_.model.Groups().Remove(1); }
 
@@ -182,26 +200,47 @@ class Session {
       QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_TRUE(called_) << "no box showed";
-    if (call_ == HostCall::kNoObjects || call_ == HostCall::kDeactivate || call_ == HostCall::kLastRelease) {
-      EXPECT_EQ(host_.model.CurrentGroup(), groupAtCall_) << "written after the host's call";
-    }
-    if (call_ == HostCall::kDeactivate || call_ == HostCall::kLastRelease) {
+    if (!Closing()) return;
+    if (call_ != HostCall::kNoObjects) {
       EXPECT_TRUE(host_.frame.findChildren<QWidget*>().isEmpty());
-      EXPECT_EQ(prompts_->Shown().size(), boxesAtCall_) << "a box after the host's call";
-      for (size_t i = statusAtCall_; i < host_.Site().statusChanges.size(); ++i)
-        EXPECT_FALSE(host_.Site().statusChanges[i] & PROPPAGESTATUS_VALIDATE) << "made dirty after the host's call";
-      if (host_.page && !dirtyAtCall_) {
-        EXPECT_FALSE(host_.Dirty());
+    }
+    if (host_.page && !dirtyAtCall_) {
+      EXPECT_FALSE(host_.Dirty());
+    }
+    // The host applies again: the page has nothing to write, and no object after
+    // SetObjects(0).
+    if (host_.page) {
+      const HRESULT hr = host_.page->Apply();
+      if (call_ == HostCall::kNoObjects) {
+        EXPECT_EQ(hr, E_UNEXPECTED);
       }
     }
+    EXPECT_EQ(Written(), writtenAtCall_) << "written after the host's call";
+    EXPECT_EQ(prompts_->Shown().size(), boxesAtCall_) << "a box after the host's call";
+    EXPECT_EQ(host_.Site().statusChanges.size(), statusAtCall_) << "the site told after the host's call";
   }
 
  private:
   PropertyListView* List(const char* id) { return host_.Find<PropertyListView>(id); }
+  // The host's call empties, deactivates or releases the page.
+  bool Closing() const {
+    return call_ != HostCall::kOtherControl && call_ != HostCall::kApply;
+  }
+  // What a page may write: the control's properties and the folder's files.
+  QString Written() const {
+    const ctl::ListBarModel& m = host_.model;
+    QStringList parts{QString::number(m.CurrentGroup()), QString::number(m.PictureFrames()),
+                      QString::number(m.Picture().cacheKey())};
+    for (const ctl::ListBarImageList* icons : {&m.LargeIcons(), &m.SmallIcons()})
+      for (int i = 1; i <= icons->Count(); ++i) parts << icons->Key(i) + QString::number(icons->Picture(i).cacheKey());
+    for (const QFileInfo& file : QDir(dir_).entryInfoList(QDir::Files, QDir::Name))
+      parts << file.fileName() + QLatin1Char(':') + QString::number(file.size());
+    return parts.join(QLatin1Char('|'));
+  }
   // The host's call, from inside the first box or dialog.
   void HostCalls() {
     if (std::exchange(called_, true)) return;
-    groupAtCall_ = host_.model.CurrentGroup();
+    writtenAtCall_ = Written();
     boxesAtCall_ = prompts_->Shown().size();
     statusAtCall_ = host_.Site().statusChanges.size();
     dirtyAtCall_ = host_.Dirty();
@@ -226,6 +265,9 @@ class Session {
         host_.page->SetPageSite(nullptr);
         host_.page.Detach()->Release();
         break;
+      case HostCall::kReleaseAlone:
+        host_.page.Detach()->Release();
+        break;
     }
   }
 
@@ -240,8 +282,9 @@ class Session {
   bool ok_;
   bool called_ = false;
   bool boxesOnly_ = false;
+  bool keyTaken_ = false;
   // What the page had done when the host called.
-  int groupAtCall_ = 0;
+  QString writtenAtCall_;
   qsizetype boxesAtCall_ = 0;
   size_t statusAtCall_ = 0;
   bool dirtyAtCall_ = false;
@@ -279,18 +322,23 @@ std::vector<Box> Boxes() {
                        });
                        s.PressButton("id1000", "Picture");
                      }});
-    boxes.push_back({page, "Error Loading File of Load Picture", [](Session& s) {
-                       ASSERT_EQ(s.Activate(), S_OK);
-                       s.CallFromMessageBoxes();
-                       const QString garbage = s.Garbage();
-                       s.AnswerDialog("112", [&s, garbage](QDialog& d) {
-                         s.ChooseFile(garbage);
-                         s.AnswerBox();
-                         ui::test::Click(d, QStringLiteral("1012"));
-                         ui::test::Click(d, QStringLiteral("1"));
-                       });
-                       s.PressButton("id1000", "Picture");
-                     }});
+    // A file that is no picture browsed in Load Picture: the host calls inside its load
+    // error box, or inside Load Picture before it (no box shows then).
+    for (const bool inBox : {true, false}) {
+      boxes.push_back({page, inBox ? "Error Loading File of Load Picture" : "Load Picture, then a file that is no picture",
+                       [inBox](Session& s) {
+                         ASSERT_EQ(s.Activate(), S_OK);
+                         if (inBox) s.CallFromMessageBoxes();
+                         const QString garbage = s.Garbage();
+                         s.AnswerDialog("112", [&s, garbage](QDialog& d) {
+                           s.ChooseFile(garbage);
+                           s.AnswerBox();
+                           ui::test::Click(d, QStringLiteral("1012"));
+                           ui::test::Click(d, QStringLiteral("1"));
+                         });
+                         s.PressButton("id1000", "Picture");
+                       }});
+    }
     boxes.push_back({page, "Error Setting Property", [](Session& s) {
                        ASSERT_EQ(s.Activate(), S_OK);
                        s.Edit("id1000", "CurrentGroup", "9");
@@ -385,6 +433,17 @@ std::vector<Box> Boxes() {
                        s.EnterKey("a");
                      }});
     boxes.push_back({page, "Error Loading File", loadError("1006")});
+    // Three images applied, the first one's Add refused: the other two follow the box.
+    boxes.push_back({page, "Error Setting Property of the first of three Adds", [](Session& s) {
+                       ASSERT_EQ(s.Activate(), S_OK);
+                       s.Insert("1006", "first.bmp");
+                       s.EnterKey("a");
+                       s.Insert("1006", "second.bmp");
+                       s.Insert("1006", "third.bmp");
+                       s.TakeKeyOnClear("a");
+                       s.AnswerBox();
+                       s.Apply();
+                     }});
     boxes.push_back({page, "Import", fileDialog("1014", "i.bmp")});
     boxes.push_back({page, "Error Loading File of Import", loadError("1014")});
   }

@@ -248,11 +248,15 @@ TEST_F(ServerTest, ClassObjectRequestsAreChecked) {
 }
 
 // The host unloads the library after the help window of a released page was opened,
-// then quits: nothing of the library may be left to run.
-TEST(ServerUnload, NothingOfTheLibraryOutlivesIt) {
+// then quits: nothing of the library may be left to run. The host empties, deactivates
+// or releases pages from inside their boxes and file dialogs: they write, show and
+// tell nothing more.
+TEST(ServerHost, NothingOfTheLibraryOutlivesTheHostsEnd) {
+  const QString folder = testenv::NewTempDir(QStringLiteral("qvp-host"));
   for (const QStringList& args : {QStringList{QStringLiteral("unload"), QStringLiteral(QVPAGES_LIBRARY)},
                                   QStringList{QStringLiteral("unload"), QStringLiteral(QVPAGES_LIBRARY),
-                                              QStringLiteral("ignore")}}) {
+                                              QStringLiteral("ignore")},
+                                  QStringList{QStringLiteral("closing"), QStringLiteral(QVPAGES_LIBRARY), folder}}) {
     SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
     QProcess host;
     host.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -526,6 +526,15 @@ TEST_F(PngGeneratorTest, SavedFilesShowTheirSourcePixelForPixel) {
         if ((c.everyPixel || qAlpha(source.pixel(x, y)) == 255) && saved.pixel(x, y) != source.pixel(x, y))
           ++differing;
     EXPECT_EQ(differing, 0);
+    // A palette file reads back through the library's own readers, transparency included.
+    if (QImage(out).colorCount() == 0) continue;
+    std::vector<PngImage> listed;
+    ASSERT_TRUE(LoadPngIntoImageList(out, [&](PngImage&& image) { listed.push_back(std::move(image)); }));
+    const auto picture = LoadPngPicture(out);
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_TRUE(picture);
+    for (const QImage& read : {listed[0].image, picture->image})
+      EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), saved);
   }
   EXPECT_TRUE(prompts_->Shown().isEmpty());
 }

@@ -8,13 +8,24 @@
 //       unloads the library once DllCanUnloadNow allows it (closing the help window
 //       first), or at once with "ignore"; then quits, running the toolkit's shutdown.
 //       Exit 0, or 2 when an entry point answered wrongly.
+//   qvpages_host closing <library> <folder>   the host empties, deactivates or
+//       releases a page from inside its boxes and file dialogs, or before an Apply, and
+//       logs what the page did afterwards: it may write nothing to the control or a
+//       file, show no box and tell the site nothing. Exit 0, or 2 when it did.
 
 #include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -133,11 +144,231 @@ int Unload(const QString& library, bool ignoreAnswer) {
 
 }  // namespace
 
+// One page in a host window, its boxes and file dialogs answered as they open: each
+// runs the next step, which may make the host's call before answering.
+class Scenario {
+ public:
+  enum class Call { kEmpty, kDeactivate, kLastRelease };
+
+  Scenario(const com::Module& module, int index, QString folder) : folder_(std::move(folder)) {
+    FillModel(model_);
+    page_ = CreatePage(module, index);
+    if (!page_) return;
+    page_->SetPageSite(site_.get());
+    IUnknown* objects[] = {control_.Object()};
+    page_->SetObjects(1, objects);
+    frame_.resize(480, 280);
+    const RECT rect{0, 0, 480, 280};
+    if (FAILED(page_->Activate(&frame_, &rect, FALSE))) page_ = {};
+    frame_.show();
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(5);
+  }
+  ~Scenario() {
+    if (!page_) return;
+    page_->Deactivate();
+    page_->SetObjects(0, nullptr);
+    page_->SetPageSite(nullptr);
+  }
+  bool Opened() const { return static_cast<bool>(page_); }
+  ctl::ListBarModel& Model() { return model_; }
+  IPropertyPage* Page() { return page_.get(); }
+  QString Path(const char* name) const { return folder_ + QLatin1Char('/') + QLatin1String(name); }
+  // A picture file of the folder.
+  QString Picture(const char* name, QRgb colour) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(Path(name), "BMP");
+    return Path(name);
+  }
+
+  // The next box or dialog: the host's call (unless none), then `answer`.
+  void Then(std::optional<Call> call, std::function<void(QWidget*)> answer) {
+    steps_.push_back([this, call, answer = std::move(answer)](QWidget* modal) {
+      if (call) HostCalls(*call);
+      answer(modal);
+    });
+  }
+  static std::function<void(QWidget*)> Choose(const QString& path) {
+    return [path](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      if (!files) return static_cast<QDialog*>(modal)->reject();
+      files->selectFile(path);
+      static_cast<QDialog*>(files)->accept();
+    };
+  }
+  static void Ok(QWidget* modal) { static_cast<QDialog*>(modal)->done(1); }
+  void Click(const char* id) {
+    if (auto* button = frame_.findChild<QPushButton*>(QLatin1String(id)); button && button->isEnabled())
+      button->click();
+  }
+  void Insert(const QString& picture) {
+    Then(std::nullopt, Choose(picture));
+    Click("1006");
+  }
+  void Key(const char* key) {
+    if (auto* edit = frame_.findChild<QLineEdit*>(QStringLiteral("1037"))) {
+      edit->setText(QLatin1String(key));
+      emit edit->returnPressed();
+    }
+  }
+  void HostCalls(Call call) {
+    written_ = Written();
+    boxes_ = shown_;
+    told_ = Site().statusChanges.size();
+    // The last Release comes alone, as the page's one reference going.
+    switch (call) {
+      case Call::kEmpty:
+        page_->SetObjects(0, nullptr);
+        break;
+      case Call::kDeactivate:
+        page_->Deactivate();
+        break;
+      case Call::kLastRelease:
+        page_.Detach()->Release();
+        break;
+    }
+  }
+  // After the host's event loop ran: what the page did since the host's call.
+  QString Since() {
+    for (int i = 0; i < 3; ++i) {
+      QApplication::sendPostedEvents();
+      QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QString faults;
+    if (Written() != written_) faults += QStringLiteral(" written (%1 -> %2);").arg(written_, Written());
+    if (shown_ != boxes_) faults += QStringLiteral(" %1 box(es) shown;").arg(shown_ - boxes_);
+    if (Site().statusChanges.size() != told_) faults += QStringLiteral(" the site told;");
+    return faults;
+  }
+
+ private:
+  com::FakePageSite& Site() { return *static_cast<com::FakePageSite*>(site_.get()); }
+  // The control's pictures and the folder's PNG files.
+  QString Written() {
+    QStringList keys;
+    for (int i = 1; i <= model_.LargeIcons().Count(); ++i) keys << QLatin1Char('"') + model_.LargeIcons().Key(i) + QLatin1Char('"');
+    const QStringList files = QDir(folder_).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    return QStringLiteral("picture %1 of %2 frames, images [%3], files [%4]")
+        .arg(model_.Picture().cacheKey())
+        .arg(model_.PictureFrames())
+        .arg(keys.join(QStringLiteral(", ")), files.join(QStringLiteral(", ")));
+  }
+  void Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == last_) return;
+    last_ = modal;
+    ++shown_;
+    if (steps_.empty()) return static_cast<QDialog*>(modal)->reject();
+    const auto step = std::move(steps_.front());
+    steps_.pop_front();
+    step(modal);
+  }
+
+  QString folder_;
+  ctl::ListBarModel model_;
+  ctl::ListBarAutomationHost control_{model_};
+  com::Ref<IPropertyPage> page_;
+  com::Ref<IPropertyPageSite> site_ = com::Create<com::FakePageSite, IPropertyPageSite>(IID_IPropertyPageSite);
+  QWidget frame_;
+  QTimer timer_;
+  QPointer<QWidget> last_;
+  std::deque<std::function<void(QWidget*)>> steps_;
+  int shown_ = 0;
+  QString written_;
+  int boxes_ = 0;
+  size_t told_ = 0;
+};
+
+const char* HrText(HRESULT hr) {
+  static std::string text;
+  text = QStringLiteral("0x%1").arg(static_cast<uint32_t>(hr), 8, 16, QLatin1Char('0')).toStdString();
+  return text.c_str();
+}
+
+int Closing(const QString& library, const QString& folder) {
+  com::Module module = com::Module::Load(library);
+  if (!module.IsLoaded()) return Fail("library not loadable");
+  using Call = Scenario::Call;
+  struct Case {
+    const char* name;
+    int page;
+    std::function<HRESULT(Scenario&)> run;  // an Apply's answer, or S_FALSE
+  };
+  // A picture browsed, then the host's call inside the Save dialog.
+  const auto saveAs = [](Call call) {
+    return [call](Scenario& s) {
+      s.Then(std::nullopt, Scenario::Choose(s.Picture("a.bmp", 0xffff0000)));
+      s.Click("1012");
+      s.Then(call, Scenario::Choose(s.Path("saved.png")));
+      s.Click("1039");
+      return S_FALSE;
+    };
+  };
+  const Case cases[] = {
+      {"Images: three pictures applied, the first Add refused, the last Release inside its box", 4,
+       [](Scenario& s) {
+         s.Insert(s.Picture("a.bmp", 0xffff0000));
+         s.Key("a");
+         s.Insert(s.Picture("b.bmp", 0xff00ff00));
+         s.Insert(s.Picture("c.bmp", 0xff0000ff));
+         // The key is taken once the page has cleared the list.
+         bool taken = false;
+         s.Model().Subscribe([&s, &taken](ctl::ListBarProperty property) {
+           ctl::ListBarImageList& icons = s.Model().LargeIcons();
+           if (property == ctl::ListBarProperty::LargeIcons && icons.Count() == 0 && !std::exchange(taken, true))
+             icons.Add(QStringLiteral("a"), QImage(16, 16, QImage::Format_RGB32));
+         });
+         s.Then(Call::kLastRelease, Scenario::Ok);
+         return s.Page()->Apply();
+       }},
+      {"Images: the last Release inside Export's file dialog, then a name", 4,
+       [](Scenario& s) {
+         s.Insert(s.Picture("a.bmp", 0xffff0000));
+         s.Then(Call::kLastRelease, Scenario::Choose(s.Path("export.png")));
+         s.Click("1015");
+         return S_FALSE;
+       }},
+      {"Images: SetObjects(0) with a picture inserted, then Apply", 4,
+       [](Scenario& s) {
+         s.Insert(s.Picture("a.bmp", 0xffff0000));
+         s.HostCalls(Call::kEmpty);
+         return s.Page()->Apply();
+       }},
+      {"Animation Builder: SetObjects(0) with a frame inserted, then Apply", 2,
+       [](Scenario& s) {
+         s.Insert(s.Picture("a.bmp", 0xffff0000));
+         s.HostCalls(Call::kEmpty);
+         return s.Page()->Apply();
+       }},
+      {"PNG Generator: Deactivate inside the Save dialog, then a name", 5, saveAs(Call::kDeactivate)},
+      {"PNG Generator: the last Release inside the Save dialog, then a name", 5, saveAs(Call::kLastRelease)},
+  };
+  int result = 0;
+  int n = 0;
+  for (const Case& c : cases) {
+    const QString dir = folder + QStringLiteral("/case-") + QString::number(++n);
+    QDir().mkpath(dir);
+    Scenario s(module, c.page, dir);
+    if (!s.Opened()) return Fail("page not opened");
+    const HRESULT applied = c.run(s);
+    QString faults = s.Since();
+    if (applied == S_OK) faults += QStringLiteral(" Apply answered S_OK;");
+    std::printf("%s: %s%s%s\n", c.name, applied == S_FALSE ? "" : "Apply ", applied == S_FALSE ? "" : HrText(applied),
+                faults.isEmpty() ? (applied == S_FALSE ? "nothing written, shown or told" : ", nothing written, shown or told")
+                                 : qPrintable(QStringLiteral(", FAULT:") + faults));
+    std::fflush(stdout);
+    if (!faults.isEmpty()) result = 2;
+  }
+  return result;
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QStringList args = QApplication::arguments();
   if (args.size() >= 4 && args[1] == QLatin1String("show")) return Show(args[2], args[3].toInt());
+  if (args.size() >= 4 && args[1] == QLatin1String("closing")) return Closing(args[2], args[3]);
   if (args.size() >= 3 && args[1] == QLatin1String("unload"))
     return Unload(args[2], args.size() > 3 && args[3] == QLatin1String("ignore"));
-  return Fail("usage: qvpages_host show <library> <index> | unload <library> [ignore]");
+  return Fail("usage: qvpages_host show <library> <index> | unload <library> [ignore] | closing <library> <folder>");
 }
