@@ -335,7 +335,7 @@ Status Index::BumpFileCounter() {
 
 Status Index::MarkChange() {
   if (bumped_) return Status::Ok();
-  file_->BeforeNextWrite(nullptr);  // this is what it would do
+  file_->BeforeNextWrite(nullptr);  // its work, when called before the write that runs it
   fileChanged_ = true;
   const Status s = BumpFileCounter();
   bumped_ = s.ok();

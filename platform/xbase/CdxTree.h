@@ -2,7 +2,7 @@
 // One B+tree of a compact index: a tag, or the tag directory. Reads pages through a
 // cache that is dropped when the tag header's change counter or root moves; positions,
 // seeks and steps over the leaf chain; inserts and removes with page split, release of
-// emptied pages to the tag's free list and reuse from it. While the file holds writes
+// emptied pages to the file's free list and reuse from it. While the file holds writes
 // back, every parent's entry stays its child's greatest entry in each state a cut
 // write can leave: a page on disk whose greatest entry changes is moved to another
 // page, and one write of the first parent whose own greatest entry stays switches to
@@ -128,11 +128,11 @@ class Tree {
   }
   // After the held writes reached the file: the header names a new root, then the pages
   // they left behind are kept, up to kKeptPages, from the tree's second run on; the
-  // others go to the free list (each page, then the header). Forgotten without a write
+  // others go to the free list (each page, then its head). Forgotten without a write
   // when the run was dropped.
   Status ReleaseOrphans();
   void ForgetOrphans() { orphans_.clear(); }
-  // The pages kept go to the free list (each page, then the header); a page that no
+  // The pages kept go to the free list (each page, then its head); a page that no
   // longer holds the bytes it was left with is let be.
   Status ReleaseKept();
   size_t keptPages() const { return kept_.size(); }
@@ -202,7 +202,8 @@ class Tree {
   Status PopFree(uint32_t* page);
   // Writes the free list's head alone into the header (bytes 4..7).
   Status WriteFreeHead();
-  // Releases each of pages, then writes the header; forgets the cache when that fails.
+  // Releases each of pages, then writes the head of the list they went to; forgets
+  // the cache when that fails.
   Status ReleaseAll(const std::vector<uint32_t>& pages);
   // Keeps an orphan with its bytes on disk; false when they cannot be read.
   bool Keep(uint32_t page);
