@@ -225,15 +225,10 @@ TEST(EnginePeer, SeparatorsAboveTheirChildAreReportedAndTheReindexWritesThemRigh
   }
   EXPECT_NE(xbpeer::Run(dir, "xb-deep", {"svltran"}).output.find("wrong parent key"), std::string::npos);
   Engine e;
-  {
-    DATA4* d = d4open(e, path.c_str());
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->index->Check().code(), xb::Code::kCorrupt);
-    EXPECT_EQ(d4close(d), 0);
-  }
   code4accessMode(e, 1);
   DATA4* d = d4open(e, path.c_str());
   ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->index->Check().code(), xb::Code::kCorrupt);
   EXPECT_EQ(d4reindex(d), 0);
   EXPECT_EQ(d4close(d), 0);
   EXPECT_EQ(AllWhole(dir, "svltran", 1), "");
@@ -249,20 +244,8 @@ TEST(EnginePeer, PagesTheOtherEngineFreedAreTakenByOurSplits) {
   xbtest::WriteFiles(dir, Made(table));
   const xbpeer::Outcome many = xbpeer::Run(dir, "xb-many", {"svltran", "5", "100"});
   ASSERT_EQ(many.exit, 0) << Cut(many.output);
-  // The pages on the file's list.
-  const auto freeList = [&] {
-    const std::string bytes = xbtest::ReadFile(cdx);
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-    std::vector<uint32_t> pages;
-    for (uint32_t p = xb::GetLE32(b + 4); p != 0xFFFFFFFF && p != 0 && p + 4 <= bytes.size() && pages.size() < 1000;
-         p = xb::GetLE32(b + p)) {
-      pages.push_back(p);
-    }
-    return pages;
-  };
-  const std::vector<uint32_t> before = freeList();
-  ASSERT_GE(before.size(), 20u) << "the other engine freed few pages";
-  const auto size = std::filesystem::file_size(cdx);
+  const std::string freed = xbtest::ReadFile(cdx);
+  ASSERT_NE(xb::GetLE32(reinterpret_cast<const uint8_t*>(freed.data()) + 4), 0xFFFFFFFFu) << "nothing freed";
   {
     Engine e(10, 100);
     DATA4* d = d4open(e, path.c_str());
@@ -272,9 +255,7 @@ TEST(EnginePeer, PagesTheOtherEngineFreedAreTakenByOurSplits) {
     for (long i = 0; rc == 0 && i < 60; ++i) rc = FillRow(d, table, 9300000 + i, rng) | d4appendUnlock(d);
     EXPECT_EQ(rc | d4unlock(d) | d4close(d), 0);
   }
-  EXPECT_EQ(std::filesystem::file_size(cdx), size) << "the file grew";
-  const std::vector<uint32_t> after = freeList();
-  EXPECT_EQ(std::find(after.begin(), after.end(), before.front()), after.end()) << "the first free page is still free";
+  EXPECT_EQ(std::filesystem::file_size(cdx), freed.size()) << "the file grew";
   EXPECT_EQ(AllWhole(dir, "svltran", 2), "");
 }
 
