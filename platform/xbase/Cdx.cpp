@@ -335,6 +335,7 @@ Status Index::BumpFileCounter() {
 
 Status Index::MarkChange() {
   if (bumped_) return Status::Ok();
+  file_->BeforeNextWrite(nullptr);  // its work, when called before the write that runs it
   fileChanged_ = true;
   const Status s = BumpFileCounter();
   bumped_ = s.ok();
@@ -354,11 +355,15 @@ bool Index::ReadCached() {
 Status Index::FlushBatch() {
   if (!file_->deferring()) return Status::Ok();
   std::vector<uint64_t>& order = flushOrder_;
-  order.clear();
+  // The directory header first: it unlinks the pages taken off the file's free list.
+  order.assign(1, 0);
   Status s;
   for (auto& t : trees_) {
     if (s.ok()) s = t->DeferredOrder(&order);
   }
+  // Held back, that header holds the file's counter as it was read: the counter moves
+  // first (in that copy too), so that the flush writes it moved.
+  if (s.ok() && file_->HoldsBack(0)) s = MarkChange();
   if (s.ok() && file_->Flush(order)) {
     for (auto& t : trees_) {
       if (s.ok()) s = t->ReleaseOrphans();
@@ -491,6 +496,7 @@ Status Index::ReadTags(File* file, const std::vector<uint8_t>& head, bool detect
     d.unique = (h[14] & 0x01) != 0;
     auto tree = std::make_unique<Tree>(file, off, d.keyLen, ' ', &gens_);
     tree->Adopt(h, &moved);
+    tree->ShareFreeList(dir->get());
     d.type = KeyType::kChar;
     if (detectTypes && d.keyLen == 8 && IsBareName(d.keyExpr)) {
       // Character keys of an 8-byte field are printable text; numeric keys are not.
@@ -676,13 +682,13 @@ Status Index::CheckTags(std::vector<uint64_t>* keys) {
   bool moved;
   uint64_t tags = 0;
   Status s = dir_->Refresh(&moved);
-  if (s.ok()) s = dir_->Check(&tags);
+  if (s.ok()) s = dir_->Check(&tags, true);
   Release();
   if (!s.ok()) return s;
   if (tags != defs_.size()) return Status(Code::kCorrupt, path_ + ": the tag directory changed");
   if (keys) keys->assign(defs_.size(), 0);
   for (size_t t = 0; t < defs_.size(); ++t) {
-    if (Status s = CheckTag(t, false, keys ? &(*keys)[t] : nullptr); !s.ok()) return s;
+    if (Status s = CheckTag(t, true, keys ? &(*keys)[t] : nullptr); !s.ok()) return s;
   }
   return Status::Ok();
 }

@@ -148,7 +148,9 @@ class CdxIndex {
 
   // Number of keys in a tag (a full walk; for checks and tests).
   virtual uint64_t KeyCount(size_t tag) = 0;
-  // Walks every tag and checks order, counts and page links; ok() when sound.
+  // Walks every tag and checks order, counts and page links, and that every separator
+  // is its child's greatest entry (separators above their child, left by earlier
+  // versions, stop other programs' descents); ok() when sound.
   virtual Status Check() = 0;
   // Check of one tag; exact: every separator is its child's greatest entry.
   virtual Status CheckTag(size_t tag, bool exact) = 0;

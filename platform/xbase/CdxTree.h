@@ -2,7 +2,7 @@
 // One B+tree of a compact index: a tag, or the tag directory. Reads pages through a
 // cache that is dropped when the tag header's change counter or root moves; positions,
 // seeks and steps over the leaf chain; inserts and removes with page split, release of
-// emptied pages to the tag's free list and reuse from it. While the file holds writes
+// emptied pages to the file's free list and reuse from it. While the file holds writes
 // back, every parent's entry stays its child's greatest entry in each state a cut
 // write can leave: a page on disk whose greatest entry changes is moved to another
 // page, and one write of the first parent whose own greatest entry stays switches to
@@ -88,6 +88,10 @@ class Tree {
     DropCache();
     loaded_ = false;
   }
+  // Pages this tree frees go to list's free list (the directory's: the file's list,
+  // which other programs share), and it takes pages from there once its own list (where
+  // earlier versions freed them) is empty. The caller's exclusive lock covers both.
+  void ShareFreeList(Tree* list) { fileList_ = list; }
   // The directory's counter (bytes 8..11 of the file) counts the changes of every tag
   // and is kept big-endian, as other programs keep it; tag counters are little-endian.
   void SetBigEndianCounter() { bigEndianCounter_ = true; }
@@ -124,20 +128,20 @@ class Tree {
   }
   // After the held writes reached the file: the header names a new root, then the pages
   // they left behind are kept, up to kKeptPages, from the tree's second run on; the
-  // others go to the free list (each page, then the header). Forgotten without a write
+  // others go to the free list (each page, then its head). Forgotten without a write
   // when the run was dropped.
   Status ReleaseOrphans();
   void ForgetOrphans() { orphans_.clear(); }
-  // The pages kept go to the free list (each page, then the header); a page that no
+  // The pages kept go to the free list (each page, then its head); a page that no
   // longer holds the bytes it was left with is let be.
   Status ReleaseKept();
   size_t keptPages() const { return kept_.size(); }
 
   Status Count(uint64_t* n);
-  // Walks the whole tree: order, separators, levels, sibling links, free list. A
-  // separator may be greater than its child's greatest entry (as removals by other
-  // programs leave it), unless exact.
-  Status Check(uint64_t* n, bool exact = false);
+  // Walks the whole tree: order, separators, levels, sibling links, free list. With
+  // exact, every separator is its child's greatest entry, as other programs check on
+  // every descent; else one may be greater (reads tolerate it).
+  Status Check(uint64_t* n, bool exact);
 
   Status Load(uint32_t page, std::shared_ptr<Node>* out);
   // Whether page is a possible page offset (aligned, past the first page).
@@ -194,7 +198,12 @@ class Tree {
   // is released after the flush. Nothing for a page this run took.
   Status MoveForChange(std::vector<PathStep>& path, size_t level, uint32_t* page, const std::shared_ptr<Node>& node);
   Status Release(uint32_t page);
-  // Releases each of pages, then writes the header; forgets the cache when that fails.
+  // Takes the head of this tree's free list into *page (kNone when it is empty).
+  Status PopFree(uint32_t* page);
+  // Writes the free list's head alone into the header (bytes 4..7).
+  Status WriteFreeHead();
+  // Releases each of pages, then writes the head of the list they went to; forgets
+  // the cache when that fails.
   Status ReleaseAll(const std::vector<uint32_t>& pages);
   // Keeps an orphan with its bytes on disk; false when they cannot be read.
   bool Keep(uint32_t page);
@@ -221,6 +230,7 @@ class Tree {
   uint16_t keyLen_;
   uint8_t filler_;
   uint64_t* gens_;  // the index's generation source, shared by its trees
+  Tree* fileList_ = nullptr;  // ShareFreeList
   uint64_t gen_ = 0;
   bool loaded_ = false;
   uint32_t root_ = kNone, free_ = kNone, counter_ = 0;

@@ -1,6 +1,6 @@
 // Changes of one tree: insert with page split, remove with merge of small leaves,
-// release of emptied pages to the tag's free list and reuse from it, pages a held
-// run left behind kept for the next one.
+// release of emptied pages to the file's free list and reuse from it (and from the
+// tag's own), pages a held run left behind kept for the next one.
 #include "platform/xbase/CdxTree.h"
 
 #include <algorithm>
@@ -48,6 +48,34 @@ Status Tree::WriteEncoded(uint32_t page, const std::shared_ptr<Node>& n, const u
   return Status::Ok();
 }
 
+Status Tree::PopFree(uint32_t* page) {
+  *page = free_;
+  if (free_ == kNone) return Status::Ok();
+  uint32_t next = kNone;
+  const auto known = std::find_if(releasedLinks_.begin(), releasedLinks_.end(),
+                                  [&](const auto& r) { return r.first == free_; });
+  if (known != releasedLinks_.end()) {
+    next = known->second;
+    releasedLinks_.erase(known);
+  } else {
+    uint8_t link[4];
+    if (!PageInFile(free_) || !file_->ReadAt(free_, link, sizeof link)) return Corrupt("the free page list is broken");
+    next = GetLE32(link);
+    if (next == 0) next = kNone;
+  }
+  if (next != kNone && (!PageInFile(next) || next == free_)) return Corrupt("the free page list is broken");
+  free_ = next;
+  return Status::Ok();
+}
+
+Status Tree::WriteFreeHead() {
+  uint8_t head[4];
+  PutLE32(head, free_);
+  if (!file_->WriteAt(header_ + 4, head, sizeof head)) return WriteFailed();
+  diskFree_ = free_;
+  return Status::Ok();
+}
+
 Status Tree::Allocate(const std::shared_ptr<Node>& node, uint32_t* page, bool pastEnd) {
   const bool held = file_->deferring();
   // A kept or free page taken by held writes is written after the header (which
@@ -60,29 +88,24 @@ Status Tree::Allocate(const std::shared_ptr<Node>& node, uint32_t* page, bool pa
     changed_ = true;
     return Status::Ok();
   }
-  if (free_ != kNone && !(held && pastEnd)) {
-    uint32_t next = kNone;
-    const auto known = std::find_if(releasedLinks_.begin(), releasedLinks_.end(),
-                                    [&](const auto& r) { return r.first == free_; });
-    if (known != releasedLinks_.end()) {
-      next = known->second;
-      releasedLinks_.erase(known);
-    } else {
-      uint8_t link[4];
-      if (!PageInFile(free_) || !file_->ReadAt(free_, link, sizeof link)) return Corrupt("the free page list is broken");
-      next = GetLE32(link);
-      if (next == 0) next = kNone;
+  if (!(held && pastEnd)) {
+    // The tag's own list (earlier versions freed pages there), then the file's, whose
+    // head is written at once: held, its block goes out first (FlushBatch).
+    Status s = PopFree(page);
+    if (s.ok() && *page == kNone && fileList_) {
+      s = fileList_->PopFree(page);
+      if (s.ok() && *page != kNone) s = fileList_->WriteFreeHead();
     }
-    if (next != kNone && (!PageInFile(next) || next == free_)) return Corrupt("the free page list is broken");
-    *page = free_;
-    free_ = next;
-    if (held) {
-      newPages_.push_back(*page);
-      takenPages_.push_back(*page);
+    if (!s.ok()) return s;
+    if (*page != kNone) {
+      if (held) {
+        newPages_.push_back(*page);
+        takenPages_.push_back(*page);
+      }
+      cache_.Put(*page, node);
+      changed_ = true;
+      return Status::Ok();
     }
-    cache_.Put(*page, node);
-    changed_ = true;
-    return Status::Ok();
   }
   if (allocEnd_ == 0) {
     const uint64_t size = file_->Size();
@@ -151,8 +174,11 @@ Status Tree::ReleaseAll(const std::vector<uint32_t>& pages) {
   for (const uint32_t page : pages) {
     if (s.ok()) s = Release(page);
   }
-  if (s.ok()) s = WriteHeader();
-  if (!s.ok()) Forget();
+  if (s.ok()) s = fileList_ ? fileList_->WriteFreeHead() : WriteHeader();
+  if (!s.ok()) {
+    Forget();
+    if (fileList_) fileList_->Forget();
+  }
   return s;
 }
 
@@ -187,14 +213,16 @@ Status Tree::ReleaseKept() {
 }
 
 Status Tree::Release(uint32_t page) {
+  // Onto the file's list, where other programs take pages from.
+  Tree& list = fileList_ ? *fileList_ : *this;
   uint8_t buf[kPageSize] = {};
-  PutLE32(buf, free_);
+  PutLE32(buf, list.free_);
   changed_ = true;
   if (!file_->WriteAt(page, buf, sizeof buf)) return WriteFailed();
   cache_.Erase(page);
-  if (releasedLinks_.size() == kKnownLinks) releasedLinks_.clear();
-  releasedLinks_.emplace_back(page, free_);
-  free_ = page;
+  if (list.releasedLinks_.size() == kKnownLinks) list.releasedLinks_.clear();
+  list.releasedLinks_.emplace_back(page, list.free_);
+  list.free_ = page;
   return Status::Ok();
 }
 
@@ -294,7 +322,9 @@ Status Tree::FinishChange(Status s) {
   if (changed_) {
     changed_ = false;
     gen_ = ++*gens_;
-    if (!held_ || root_ != diskRoot_ || free_ != diskFree_) h = WriteHeader();
+    // The pages released are written: the file's list may name them now.
+    if (fileList_ && fileList_->free_ != fileList_->diskFree_) h = fileList_->WriteFreeHead();
+    if (h.ok() && (!held_ || root_ != diskRoot_ || free_ != diskFree_)) h = WriteHeader();
   }
   if (!s.ok() || !h.ok()) {
     // Pages in memory may differ from the file now: read everything again next time.

@@ -273,7 +273,7 @@ int RebuildTags(DATA4* d, bool all) {
   uint32_t upTo = d->table->recordCount();
   char mark = '*';
   if (d->table->WholeBeyondCount() > 0 && d->table->file().ReadAt(d->table->header().RecordOffset(upTo + 1), &mark, 1) &&
-      mark != '*') {
+      mark != '*' && !d->table->BlankAt(upTo + 1)) {
     ++upTo;
   }
   std::vector<xb::TagEntries> entries;
@@ -284,6 +284,8 @@ int RebuildTags(DATA4* d, bool all) {
 
 // A live record beyond the count is an append stopped after its record was made live:
 // with all its keys in it is counted, never written over; without them it is damage.
+// A blank one is another program's append stopped before its count: no record, the
+// append writes over it.
 // Records marked deleted are taken over by the appends to come: every tag the cut left
 // unsound is built anew, their keys go, and they are blanked (still marked deleted).
 int TakeOverLeftovers(DATA4* d) {
@@ -297,6 +299,7 @@ int TakeOverLeftovers(DATA4* d) {
   }
   if (left[0] != '*') {
     // Not all marked deleted: the only record beyond the count (CheckBeyondCount).
+    if (xb::Table::Blank(left.data(), len)) return 0;
     if (!KeysPresent(d, KeyOps(d, nullptr, left.data()).insertions, count + 1)) {
       return d->Fail(Status::Corrupt(xb::Damage::kUncounted, d->table->path() + ": a live record beyond the count lacks keys"),
                      e4data);

@@ -173,9 +173,10 @@ Status Table::RepairCount() {
   if (!file_->writable()) return {Code::kReadOnly, path() + " is open read-only"};
   knownSize_ = file_->Size();
   const uint64_t whole = (knownSize_ - std::min<uint64_t>(knownSize_, header_.headerLen)) / header_.recordLen;
-  const auto count = static_cast<uint32_t>(std::min<uint64_t>(whole, 0xFFFFFFFFu));
+  auto count = static_cast<uint32_t>(std::min<uint64_t>(whole, 0xFFFFFFFFu));
   uint32_t stored = 0;
   if (!ReadCount(*file_, &stored)) return Status::System(Code::kIo, "cannot read " + path());
+  while (count > stored && BlankAt(count)) --count;
   if (stored != count) {
     uint8_t b[4];
     PutLE32(b, count);
@@ -183,6 +184,15 @@ Status Table::RepairCount() {
   }
   header_.recordCount = count;
   return Status::Ok();
+}
+
+bool Table::Blank(const char* record, size_t len) {
+  return std::all_of(record, record + len, [](char c) { return c == ' '; });
+}
+
+bool Table::BlankAt(uint32_t n) const {
+  std::vector<char> record(header_.recordLen);
+  return file_->ReadAt(header_.RecordOffset(n), record.data(), record.size()) && Blank(record.data(), record.size());
 }
 
 Status Table::ReadRecord(uint32_t n, char* buf) {

@@ -54,8 +54,13 @@ class Table {
   Status CheckBeyondCount();
   // After RefreshCount: the whole records beyond the count.
   uint32_t WholeBeyondCount() const;
-  // Sets the count to the whole records the file holds (the caller holds the file lock).
+  // Sets the count to the whole records the file holds (the caller holds the file lock),
+  // but for blank ones beyond the count at the end.
   Status RepairCount();
+  // Is record n (beyond the count, within the file) blank, its delete flag too? That is
+  // what another program's append stopped before its count leaves: no record.
+  bool BlankAt(uint32_t n) const;
+  static bool Blank(const char* record, size_t len);
   // Reads record n (1-based) into buf (recordLen bytes). kNotFound beyond the last record.
   Status ReadRecord(uint32_t n, char* buf);
   // Reads record n as ReadRecord does, from a block of the counted records from n on,

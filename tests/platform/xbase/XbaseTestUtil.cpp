@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/xbase/CdxPage.h"
 #include "tests/support/TestEnv.h"
 
 namespace xbtest {
@@ -39,6 +40,19 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+std::pair<std::string, uint32_t> DropLastLeafEntry(std::string& bytes, size_t leaf, uint16_t keyLen, uint8_t filler) {
+  auto* page = reinterpret_cast<uint8_t*>(bytes.data()) + leaf;
+  xb::cdx::Node n;
+  std::string why;
+  EXPECT_TRUE(xb::cdx::DecodeNode(page, keyLen, filler, &n, &why)) << why;
+  EXPECT_TRUE(n.leaf() && n.count() > 1);
+  if (!n.leaf() || n.count() < 2) return {};
+  const std::pair<std::string, uint32_t> last{std::string(n.keyView(n.count() - 1)), n.recnos.back()};
+  n.Erase(n.count() - 1);
+  EXPECT_TRUE(xb::cdx::EncodeNode(n, filler, page));
+  return last;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/xbase/Bytes.h"
@@ -27,6 +28,11 @@ std::string NewDir();
 std::string CopyFixture(const std::string& name, const std::string& dir);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+
+// What a removal by an earlier version of the engine left in index bytes: the last
+// entry of the leaf at `leaf` gone, its parent's separator kept (now above its child).
+// The entry, key and record number.
+std::pair<std::string, uint32_t> DropLastLeafEntry(std::string& bytes, size_t leaf, uint16_t keyLen, uint8_t filler);
 
 // What a table file's header says: its record count and where each record lies.
 struct DbfLayout {

@@ -120,6 +120,9 @@ TEST(CdxCorrupt, DamageIsReported) {
       {"leaf links to itself", [](std::string& b) { PutLe32(b, Child(b, 1) + 8, uint32_t(Child(b, 1))); }},
       {"leaf links back", [](std::string& b) { PutLe32(b, Child(b, 4) + 8, uint32_t(Child(b, 2))); }},
       {"leaves out of order", [](std::string& b) { std::swap_ranges(&b[Child(b, 2)], &b[Child(b, 2) + 512], &b[Child(b, 5)]); }},
+      {"a separator above its child, as earlier versions' removals left it", [](std::string& b) {
+         xbtest::DropLastLeafEntry(b, Child(b, 3), 8, 0);
+       }},
       {"free list into itself", [](std::string& b) {
          PutLe32(b, kTagHeader + 4, uint32_t(b.size()));
          b.append(512, '\0');

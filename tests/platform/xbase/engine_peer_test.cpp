@@ -18,9 +18,11 @@
 
 #include "database/Schema.h"
 #include "database/Templates.h"
+#include "platform/xbase/DbfHeader.h"
 #include "platform/xbase/EngineState.h"
 #include "tests/platform/xbase/KillPoints.h"
 #include "tests/platform/xbase/Peer.h"
+#include "tests/platform/xbase/RawCdx.h"
 #include "tests/platform/xbase/XbaseTestUtil.h"
 
 namespace {
@@ -193,6 +195,68 @@ TEST(EnginePeer, TheOtherEngineReadsAndWritesBesideOurWrites) {
     }
     EXPECT_EQ(AllWhole(dir, c.table, int(k) + 1), "") << "after " << what;
   }
+}
+
+// An index an earlier version wrote: its removal of a leaf's greatest entry (here by a
+// row id change) kept the separator above the leaf. The other engine's descents stop
+// there; our whole check reports it, and the re-index writes every separator as its
+// child's greatest entry, so that both engines find the table whole.
+TEST(EnginePeer, SeparatorsAboveTheirChildAreReportedAndTheReindexWritesThemRight) {
+  XBPEER_OR_SKIP();
+  const std::string dir = xbtest::NewDir(), path = dir + "/svltran.dbf", cdx = dir + "/svltran.cdx";
+  xbtest::WriteFiles(dir, Made(*dbschema::FindTable("svltran")));
+  std::string index = xbtest::ReadFile(cdx);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(index.data());
+  size_t leaf = xb::GetLE32(bytes + rawcdx::TagHeaders(index).at("ROWID"));
+  while ((bytes[leaf] & 2) == 0) leaf = xb::GetBE32(bytes + leaf + 12 + 8 + 4);  // the first child
+  const uint32_t recno = xbtest::DropLastLeafEntry(index, leaf, 8, 0).second;
+  xbtest::WriteFile(cdx, index);
+  std::string table = xbtest::ReadFile(path);
+  xb::DbfHeader h;
+  ASSERT_TRUE(xb::ParseDbfHeader(reinterpret_cast<const uint8_t*>(table.data()), table.size(), &h).ok());
+  const xb::FieldDef& rowid = h.fields[size_t(xb::FindField(h.fields, "ROWID"))];
+  table.replace(h.RecordOffset(recno) + rowid.offset, rowid.len, std::string(rowid.len - 7, ' ') + "9999999");
+  xbtest::WriteFile(path, table);
+  {
+    xb::Status s;
+    auto raw = xb::CdxIndex::Open(cdx, xb::File::Mode::kReadWrite, &s);
+    ASSERT_TRUE(raw) << s.message();
+    ASSERT_TRUE(raw->Insert(size_t(raw->FindTag("ROWID")), xb::EncodeNumericKey(9999999), recno).ok());
+  }
+  EXPECT_NE(xbpeer::Run(dir, "xb-deep", {"svltran"}).output.find("wrong parent key"), std::string::npos);
+  Engine e;
+  code4accessMode(e, 1);
+  DATA4* d = d4open(e, path.c_str());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->index->Check().code(), xb::Code::kCorrupt);
+  EXPECT_EQ(d4reindex(d), 0);
+  EXPECT_EQ(d4close(d), 0);
+  EXPECT_EQ(AllWhole(dir, "svltran", 1), "");
+}
+
+// The other engine frees pages onto the file's free list (the directory header's) and
+// takes them from there only: a batch of ours takes the pages it freed for its splits
+// instead of growing the file, and gives the pages it leaves behind back to that list.
+TEST(EnginePeer, PagesTheOtherEngineFreedAreTakenByOurSplits) {
+  XBPEER_OR_SKIP();
+  const dbschema::Table& table = *dbschema::FindTable("svltran");
+  const std::string dir = xbtest::NewDir(), path = dir + "/svltran.dbf", cdx = dir + "/svltran.cdx";
+  xbtest::WriteFiles(dir, Made(table));
+  const xbpeer::Outcome many = xbpeer::Run(dir, "xb-many", {"svltran", "5", "100"});
+  ASSERT_EQ(many.exit, 0) << Cut(many.output);
+  const std::string freed = xbtest::ReadFile(cdx);
+  ASSERT_NE(xb::GetLE32(reinterpret_cast<const uint8_t*>(freed.data()) + 4), 0xFFFFFFFFu) << "nothing freed";
+  {
+    Engine e(10, 100);
+    DATA4* d = d4open(e, path.c_str());
+    ASSERT_NE(d, nullptr);
+    std::mt19937 rng(6);
+    int rc = d4lockAppend(d);
+    for (long i = 0; rc == 0 && i < 60; ++i) rc = FillRow(d, table, 9300000 + i, rng) | d4appendUnlock(d);
+    EXPECT_EQ(rc | d4unlock(d) | d4close(d), 0);
+  }
+  EXPECT_EQ(std::filesystem::file_size(cdx), freed.size()) << "the file grew";
+  EXPECT_EQ(AllWhole(dir, "svltran", 2), "");
 }
 
 // Our saves and the other engine's writes at the same time on one table: two processes

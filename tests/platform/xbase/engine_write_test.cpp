@@ -995,15 +995,34 @@ TEST_F(TranTable, IndexDamageIsRefusedWhereASaveMeetsIt) {
 
 // An append cut short leaves its record beyond the count, marked deleted until all its
 // keys are in: readers pass over it and the next append takes it over. A live one there
-// with keys missing is damage, refused without writing anything.
+// with keys missing is damage, refused without writing anything. Another program's
+// append stopped before its count leaves a blank record in place of the end-of-file
+// mark, no keys: no record, which the next append writes over and a re-index leaves
+// uncounted.
 TEST_F(TranTable, AnAppendCutShortIsInvisibleAndTakenOver) {
-  for (const char mark : {'*', ' '}) {
-    SCOPED_TRACE(mark == '*' ? "marked deleted" : "live");
+  for (const char mark : {'*', ' ', 'b', 'r'}) {
+    SCOPED_TRACE(mark == '*' ? "marked deleted" : mark == ' ' ? "live" : mark == 'b' ? "blank" : "blank, re-indexed");
     Renew();
     Fill(5, 11);
     ASSERT_EQ(d4unlock(d_), 0);
     const std::string bytes = xbtest::ReadFile(path_);
     const xbtest::DbfLayout dbf(bytes);
+    if (mark == 'b' || mark == 'r') {
+      ASSERT_EQ(Close(), 0);
+      xbtest::WriteFile(path_, bytes.substr(0, dbf.At(6)) + std::string(dbf.recordLen, ' '));
+      if (mark == 'r') {
+        Reindex();
+        Fields();
+        EXPECT_EQ(d4recCountDo(d_), 5) << "the blank record is not counted";
+      } else {
+        Reopen();
+      }
+      Fill(2, 12);
+      EXPECT_EQ(d4recCountDo(d_), 7);
+      ExpectOrders();
+      ExpectSoundIndex();
+      continue;
+    }
     // Record 6 written with two of its keys, the count still 5: a copy of record 1 with rowid 7777.
     std::string image = bytes.substr(dbf.At(1), dbf.recordLen);
     image.replace(1, 11, "       7777");
