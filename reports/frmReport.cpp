@@ -265,13 +265,14 @@ void frmReport::SetProductStats(const clsProductStats& stats) {
 }
 
 void frmReport::ShowStats(int32_t nRow, const clsProductStats& stats) {
-  const auto units = [this](rt::Currency value) {
-    return gSystem().FormatNonZero(value, m_sUnitsFormat);
+  // A figure made from a value that cannot be read says so (and keeps its row listed).
+  const auto units = [&](rt::Currency value, uint16_t figure) {
+    return stats.Computed(figure) ? gSystem().FormatNonZero(value, m_sUnitsFormat) : QString(QLatin1String(kUncomputedText));
   };
-  grd->setTextMatrix(nRow, kColOnOrder, units(stats.m_curNumUnitsOnOrder));
-  grd->setTextMatrix(nRow, kColPhysical, units(stats.m_curNumUnitsInStock_Physical));
-  grd->setTextMatrix(nRow, kColAllocated, units(stats.m_curNumUnitsAllocated));
-  grd->setTextMatrix(nRow, kColAvailable, units(stats.m_curNumUnitsInStock_Available));
+  grd->setTextMatrix(nRow, kColOnOrder, units(stats.m_curNumUnitsOnOrder, clsProductStats::kOnOrder));
+  grd->setTextMatrix(nRow, kColPhysical, units(stats.m_curNumUnitsInStock_Physical, clsProductStats::kPhysical));
+  grd->setTextMatrix(nRow, kColAllocated, units(stats.m_curNumUnitsAllocated, clsProductStats::kAllocated));
+  grd->setTextMatrix(nRow, kColAvailable, units(stats.m_curNumUnitsInStock_Available, clsProductStats::kAvailable));
 }
 
 int32_t frmReport::GetProdRowNum(int32_t nProdID) const {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -26,7 +29,8 @@ namespace {
 struct ProductRow : store::ProductLabels {
   int32_t id = 0;
   QString leadTime, notes;
-  rt::Currency reorderLevel, reorderQty, stdCost, stdPrice;
+  // Nothing where the stored text is no number.
+  std::optional<rt::Currency> reorderLevel, reorderQty, stdCost, stdPrice;
 };
 
 bool HasColumn(const clsRptDef& def, int32_t id) {
@@ -114,10 +118,14 @@ class StatsSource {
 };
 
 double D(const rt::Currency& c) { return c.ToDouble(); }
+double D(const std::optional<rt::Currency>& c) { return c ? c->ToDouble() : std::numeric_limits<double>::quiet_NaN(); }
 
 // A count times an amount, rounded half to even at the fourth decimal as a currency
 // product is; never an overflow.
 double D(const rt::Currency& a, const rt::Currency& b) { return rt::ProductToDouble(a, b); }
+double D(const rt::Currency& a, const std::optional<rt::Currency>& b) {
+  return b ? D(a, *b) : std::numeric_limits<double>::quiet_NaN();
+}
 
 QVariant CellValue(int32_t colId, const ProductRow& p, const clsProductStats& s) {
   switch (colId) {
@@ -154,22 +162,85 @@ QVariant CellValue(int32_t colId, const ProductRow& p, const clsProductStats& s)
   }
 }
 
+// What a column needs besides what is always read: the stock figures (Figure bits) and
+// a stored amount of the product, by its field.
+struct Needs {
+  uint16_t figures = 0;
+  const std::optional<rt::Currency> ProductRow::*amount = nullptr;
+  const char* field = nullptr;
+};
+Needs NeedsOf(int32_t colId) {
+  using F = clsProductStats;
+  const auto stored = [](const std::optional<rt::Currency> ProductRow::*a, const char* field, uint16_t figures = 0) {
+    return Needs{figures, a, field};
+  };
+  switch (colId) {
+    case invcol::kReorderLevel: return stored(&ProductRow::reorderLevel, "REORDLEV");
+    case invcol::kReorderQty: return stored(&ProductRow::reorderQty, "REORDQTY");
+    case invcol::kStdCost: return stored(&ProductRow::stdCost, "STDCOST");
+    case invcol::kStdPrice: return stored(&ProductRow::stdPrice, "STDPRICE");
+    case invcol::kPhysicalUnits: return {F::kPhysical};
+    case invcol::kAllocatedUnits: return {F::kAllocated};
+    case invcol::kAvailableUnits: return {F::kAvailable};
+    case invcol::kUnitsOnOrder: return {F::kOnOrder};
+    case invcol::kOnOrderValueActualCost: return {F::kOnOrderCost};
+    case invcol::kStockValueStdCost: return stored(&ProductRow::stdCost, "STDCOST", F::kPhysical);
+    case invcol::kStockValueStdPrice: return stored(&ProductRow::stdPrice, "STDPRICE", F::kPhysical);
+    case invcol::kAvgCostPerUnit: return {F::kAvgCost};
+    case invcol::kAvgPricePerUnit: return {F::kAvgPrice};
+    case invcol::kStockValueAvgCost: return {F::kStkCostAvg};
+    case invcol::kStockValueAvgPrice: return {F::kStkPriceAvg};
+    case invcol::kOnOrderValueStdCost: return stored(&ProductRow::stdCost, "STDCOST", F::kOnOrder);
+    case invcol::kOnOrderValueAvgCost: return {static_cast<uint16_t>(F::kOnOrder | F::kAvgCost)};
+    default: return {};
+  }
+}
+
 // `computed`: false when the stock figures could not be worked out; their cells say so.
+// A stored amount that is no number shows kUnreadable, a figure made from it or from a
+// transaction's value that cannot be read kUncomputed; each such value is named in
+// `notes`, once per product.
 void SetInventoryCells(GridCellWriter& w, int row, const ProductRow& p, const clsRptDef& def,
-                       const clsProductStats& s, bool computed) {
+                       const clsProductStats& s, bool computed, GridNotes& notes) {
   int k = 0;
+  std::vector<const char*> named;
+  bool tranNamed = false;
+  const auto nameField = [&](const char* field) {
+    if (std::find(named.begin(), named.end(), field) != named.end()) return;
+    named.push_back(field);
+    notes.UnreadableField(QStringLiteral("Product Id: %1").arg(p.id), field);
+  };
   for (const clsRptColDef& c : def.m_collColumnDefs) {
-    if (!computed && c.m_bRequiresProdStats)
-      w.SetUncomputed(row, ++k);
+    ++k;
+    if (!computed && c.m_bRequiresProdStats) {
+      w.SetUncomputed(row, k);
+      continue;
+    }
+    const Needs needs = NeedsOf(c.m_nRowID);
+    const bool stored = needs.amount == nullptr || (p.*needs.amount).has_value();
+    const bool figures = s.Computed(needs.figures);
+    if (stored && figures) {
+      w.Set(row, k, c, CellValue(c.m_nRowID, p, s));
+      continue;
+    }
+    if (needs.figures == 0)
+      w.SetUnreadable(row, k);
     else
-      w.Set(row, ++k, c, CellValue(c.m_nRowID, p, s));
+      w.SetUncomputed(row, k);
+    if (!stored) nameField(needs.field);
+    if (!figures && !tranNamed) {
+      tranNamed = true;
+      for (const clsProductStats::Unreadable& u : s.unreadable)
+        notes.UnreadableField(QStringLiteral("Transaction Id: %1").arg(u.tranId), u.field, gDB().TranTable());
+    }
   }
 }
 
 // Filters, stock figures, the row and its indication; true when the row was written.
 // `force` writes the row whatever the group, location and level say.
 bool DisplayInventoryRecord(ctl::GridControl& grd, int& row, const ProductRow& p, const clsRptDef& def,
-                            StatsSource& stats, bool requiresStats, GridCellWriter& w, bool force) {
+                            StatsSource& stats, bool requiresStats, GridCellWriter& w, bool force,
+                            GridNotes& notes) {
   const clsInvSelCriteria& crit = def.m_udInvSelCriteria;
   bool include = true;
   if (crit.m_nProductGroup > 0) include = crit.m_nProductGroup == p.group;
@@ -180,20 +251,25 @@ bool DisplayInventoryRecord(ctl::GridControl& grd, int& row, const ProductRow& p
   s.Init(p.id);
   bool computed = false;
   if (requiresStats || crit.m_udIndicate != 0 || crit.m_udInvLevel != 0) computed = stats.Get(p.id, s);
+  // A level that cannot be judged (a value behind it cannot be read) keeps the product
+  // in, its cells and the message saying why; it is never indicated.
+  const bool physicalKnown = s.Computed(clsProductStats::kPhysical);
+  const bool availableKnown = s.Computed(clsProductStats::kAvailable);
+  const bool reorderKnown = availableKnown && p.reorderLevel.has_value();
   const bool zeroPhysical = !computed || s.m_curNumUnitsInStock_Physical == rt::Currency();
-  const bool outOfStock = computed && s.m_curNumUnitsInStock_Available < rt::Currency(1);
-  const bool reorder = computed && s.m_curNumUnitsInStock_Available <= p.reorderLevel;
+  const bool outOfStock = computed && availableKnown && s.m_curNumUnitsInStock_Available < rt::Currency(1);
+  const bool reorder = computed && reorderKnown && s.m_curNumUnitsInStock_Available <= *p.reorderLevel;
   switch (crit.m_udInvLevel) {
-    case 1: include = computed && !zeroPhysical; break;
-    case 2: include = outOfStock; break;
-    case 3: include = reorder; break;
+    case 1: include = computed && (!physicalKnown || !zeroPhysical); break;
+    case 2: include = outOfStock || (computed && !availableKnown); break;
+    case 3: include = reorder || (computed && !reorderKnown); break;
     default: break;
   }
   if (!include && !force) return false;
 
   if (row < 1) row = w.AppendRow();
   grd.setRowData(row, p.id);
-  SetInventoryCells(w, row, p, def, s, computed);
+  SetInventoryCells(w, row, p, def, s, computed, notes);
   // A reloaded row loses the colour of an earlier indication before it is judged again.
   const int last = grd.Cols() - 1;
   if (last >= 1) grd.setCell(ctl::flexcpForeColor, row, 1, row, last, QVariant::fromValue<qlonglong>(-1));
@@ -239,7 +315,7 @@ void LoadInventoryGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, Gr
     GridCellWriter w(grd);
     for (const ProductRow& p : products) {
       int row = -1;
-      DisplayInventoryRecord(grd, row, p, def, stats, requiresStats, w, false);
+      DisplayInventoryRecord(grd, row, p, def, stats, requiresStats, w, false, notes);
       if (!load.Continue()) break;
     }
     if (load.grid() == nullptr) return;
@@ -291,7 +367,7 @@ bool ReloadInvRow(ctl::GridControl& grd, clsRptDef& RptDef, int32_t nRow, int32_
       const store::ProductView& r = scan.row();
       GridNotes notes;
       const ProductRow p = ReadProduct(r, ShownTexts(RptDef, false), notes);
-      written = DisplayInventoryRecord(grd, row, p, RptDef, stats, RptDef.RequiresProdStats(), w, true);
+      written = DisplayInventoryRecord(grd, row, p, RptDef, stats, RptDef.RequiresProdStats(), w, true, notes);
       stats.Report();
       notes.ReportUnreadable(QStringLiteral("products"), gDB().ProductsTable());
     } catch (...) {

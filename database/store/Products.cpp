@@ -360,7 +360,8 @@ Result<PartNoMap> Products::VisibleByPartNo(DATA4* open) const {
         at->second.id = -1;
         continue;
       }
-      at->second = PartNoEntry{Long32(rowid), Amount(stdcost), Amount(stdprice)};
+      const char* record = d4record(tb.get());
+      at->second = PartNoEntry{Long32(rowid), AmountIn(stdcost, record), AmountIn(stdprice, record)};
     }
     return map;
   });

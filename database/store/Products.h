@@ -57,7 +57,7 @@ struct ProductRecord {
 // visible products share the part number.
 struct PartNoEntry {
   int32_t id = -1;
-  rt::Currency stdCost, stdPrice;
+  std::optional<rt::Currency> stdCost, stdPrice;  // nothing where the stored text is no number
 };
 
 // The visible products by PartNoKey of their part numbers.
