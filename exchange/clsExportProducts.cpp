@@ -70,9 +70,12 @@ bool clsExportProducts::Export() {
     QStringList cells;
     // Rows with a number the import refuses are written as stored and named afterwards.
     QStringList unimportable;
+    QStringList uncomputed;  // products whose stock cannot be worked out
     Check(tables.ForEachVisibleProduct(order, [&](int32_t id, const store::ProductRecord& r) {
       const auto it = stats.find(id);
       rt::Currency stock = it == stats.end() ? rt::Currency() : it->second.m_curNumUnitsInStock_Physical;
+      // Units that cannot be read leave the stock unknown: the mark, never a number.
+      const bool stockKnown = it == stats.end() || it->second.Computed(clsProductStats::kPhysical);
       // The import takes 0 to 2000000000: a stock below zero is written as none.
       if (stock < rt::Currency()) stock = rt::Currency();
       const QString partNo = r.partNo.isEmpty() ? GeneratedPartNo(id) : r.partNo;
@@ -85,12 +88,16 @@ bool clsExportProducts::Export() {
       for (const auto& [column, value] : numbers) {
         if (value < rt::Currency() || value > rt::Currency(productcsv::kHighestNumber)) refused << column;
       }
+      if (!stockKnown) {
+        refused.removeAll(QStringLiteral("BEGINNINGINVENTORY"));
+        uncomputed << r.name + " [" + partNo + "]";
+      }
       if (!refused.isEmpty()) unimportable << r.name + " [" + partNo + "]: " + refused.join(", ");
       cells = {TextField(r.name),
                TextField(partNo),
                TextField(textOf(r.location)),
                TextField(textOf(r.group)),
-               NumberField(stock),
+               stockKnown ? NumberField(stock) : TextField(QLatin1String(kUncomputedText)),
                NumberField(r.reorderLevel),
                NumberField(r.reorderQty),
                TextField(r.leadTime),
@@ -107,13 +114,26 @@ bool clsExportProducts::Export() {
       return written;
     }));
     if (!written || !out.Commit()) rt::Raise(rt::kErrPathFileAccess, QStringLiteral("clsExportProducts"), out.ErrorText());
-    if (!unimportable.isEmpty()) {
-      constexpr qsizetype kListed = 20;
-      const qsizetype more = unimportable.size() - kListed;
+    constexpr qsizetype kListed = 20;
+    const auto cut = [](QStringList& rows) {
+      const qsizetype more = rows.size() - kListed;
       if (more > 0) {
-        unimportable.resize(kListed);
-        unimportable << QStringLiteral("and %1 more").arg(more);
+        rows.resize(kListed);
+        rows << QStringLiteral("and %1 more").arg(more);
       }
+    };
+    if (!uncomputed.isEmpty()) {
+      cut(uncomputed);
+      ui::MsgBox(QStringLiteral("The stock of these products cannot be worked out: the units of a transaction of theirs "
+                                "cannot be read. Their BEGINNINGINVENTORY was written as \"") +
+                     QLatin1String(kUncomputedText) +
+                     QStringLiteral("\", which importing the file refuses until it is changed; Transaction History "
+                                    "names the transactions:\n") +
+                     uncomputed.join(u'\n'),
+                 ui::vbExclamation, rt::App::ProductName());
+    }
+    if (!unimportable.isEmpty()) {
+      cut(unimportable);
       ui::MsgBox(QStringLiteral("The product import takes numbers from 0 to ") + QString::number(productcsv::kHighestNumber) +
                      QStringLiteral(" only. These products were written with a number outside that range, so "
                                     "importing the file will refuse it until their rows are changed:\n") +
