@@ -1,6 +1,8 @@
 #include "exchange/clsExportProducts.h"
 
 #include <QStringList>
+#include <array>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -70,41 +72,45 @@ bool clsExportProducts::Export() {
     QStringList cells;
     // Rows with a number the import refuses are written as stored and named afterwards.
     QStringList unimportable;
-    QStringList uncomputed;  // products whose stock cannot be worked out
+    QStringList unreadable;  // rows with a value that cannot be read or worked out
     Check(tables.ForEachVisibleProduct(order, [&](int32_t id, const store::ProductRecord& r) {
       const auto it = stats.find(id);
-      rt::Currency stock = it == stats.end() ? rt::Currency() : it->second.m_curNumUnitsInStock_Physical;
-      // Units that cannot be read leave the stock unknown: the mark, never a number.
-      const bool stockKnown = it == stats.end() || it->second.Computed(clsProductStats::kPhysical);
+      // Units that cannot be read leave the stock unknown: nothing, never a number.
+      std::optional<rt::Currency> stock = it == stats.end() ? rt::Currency() : it->second.m_curNumUnitsInStock_Physical;
+      if (it != stats.end() && !it->second.Computed(clsProductStats::kPhysical)) stock.reset();
       // The import takes 0 to 2000000000: a stock below zero is written as none.
-      if (stock < rt::Currency()) stock = rt::Currency();
+      if (stock && *stock < rt::Currency()) stock = rt::Currency();
       const QString partNo = r.partNo.isEmpty() ? GeneratedPartNo(id) : r.partNo;
-      const std::pair<const char*, rt::Currency> numbers[] = {{"BEGINNINGINVENTORY", stock},
-                                                              {"REORDERLEVEL", r.reorderLevel},
-                                                              {"REORDERQUANTITY", r.reorderQty},
-                                                              {"STDUNITCOST", r.stdCost},
-                                                              {"STDUNITPRICE", r.stdPrice}};
-      QStringList refused;
-      for (const auto& [column, value] : numbers) {
-        if (value < rt::Currency() || value > rt::Currency(productcsv::kHighestNumber)) refused << column;
+      const std::pair<const char*, const std::optional<rt::Currency>&> numbers[] = {
+          {"BEGINNINGINVENTORY", stock}, {"REORDERLEVEL", r.reorderLevel}, {"REORDERQUANTITY", r.reorderQty},
+          {"STDUNITCOST", r.stdCost},    {"STDUNITPRICE", r.stdPrice}};
+      QStringList refused, marked;
+      std::array<QString, std::size(numbers)> numberCells;
+      for (size_t k = 0; k < std::size(numbers); ++k) {
+        const auto& [column, value] = numbers[k];
+        if (!value) {
+          // A value that cannot be read, or a stock made from one, is written as its mark.
+          marked << column;
+          numberCells[k] = TextField(QLatin1String(k == 0 ? kUncomputedText : kUnreadableText));
+          continue;
+        }
+        if (*value < rt::Currency() || *value > rt::Currency(productcsv::kHighestNumber)) refused << column;
+        numberCells[k] = NumberField(*value);
       }
-      if (!stockKnown) {
-        refused.removeAll(QStringLiteral("BEGINNINGINVENTORY"));
-        uncomputed << r.name + " [" + partNo + "]";
-      }
+      if (!marked.isEmpty()) unreadable << r.name + " [" + partNo + "]: " + marked.join(", ");
       if (!refused.isEmpty()) unimportable << r.name + " [" + partNo + "]: " + refused.join(", ");
       cells = {TextField(r.name),
                TextField(partNo),
                TextField(textOf(r.location)),
                TextField(textOf(r.group)),
-               stockKnown ? NumberField(stock) : TextField(QLatin1String(kUncomputedText)),
-               NumberField(r.reorderLevel),
-               NumberField(r.reorderQty),
+               numberCells[0],
+               numberCells[1],
+               numberCells[2],
                TextField(r.leadTime),
                TextField(textOf(r.manuf)),
                TextField(textOf(r.vendor)),
-               NumberField(r.stdCost),
-               NumberField(r.stdPrice),
+               numberCells[3],
+               numberCells[4],
                TextField(r.custom1),
                TextField(r.custom2),
                TextField(r.custom3),
@@ -122,14 +128,14 @@ bool clsExportProducts::Export() {
         rows << QStringLiteral("and %1 more").arg(more);
       }
     };
-    if (!uncomputed.isEmpty()) {
-      cut(uncomputed);
-      ui::MsgBox(QStringLiteral("The stock of these products cannot be worked out: the units of a transaction of theirs "
-                                "cannot be read. Their BEGINNINGINVENTORY was written as \"") +
+    if (!unreadable.isEmpty()) {
+      cut(unreadable);
+      ui::MsgBox(QStringLiteral("These products were written with \"") + QLatin1String(kUnreadableText) +
+                     QStringLiteral("\" in place of a stored number that is no number, or \"") +
                      QLatin1String(kUncomputedText) +
-                     QStringLiteral("\", which importing the file refuses until it is changed; Transaction History "
-                                    "names the transactions:\n") +
-                     uncomputed.join(u'\n'),
+                     QStringLiteral("\" for a stock made from units that cannot be read (Transaction History names "
+                                    "them); importing the file refuses them until their rows are changed:\n") +
+                     unreadable.join(u'\n'),
                  ui::vbExclamation, rt::App::ProductName());
     }
     if (!unimportable.isEmpty()) {

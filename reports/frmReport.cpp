@@ -251,7 +251,8 @@ void frmReport::DisplayProductDetails(int32_t nRow, const store::ProductRecord& 
   grd->setTextMatrix(nRow, kColGroup, ListText(m_groups, prod.group));
   grd->setTextMatrix(nRow, kColManuf, ListText(m_manufs, prod.manuf));
   grd->setTextMatrix(nRow, kColVendor, ListText(m_vendors, prod.vendor));
-  grd->setTextMatrix(nRow, kColReorderLevel, Formatted(prod.reorderLevel, m_sUnitsFormat));
+  grd->setTextMatrix(nRow, kColReorderLevel, prod.reorderLevel ? Formatted(*prod.reorderLevel, m_sUnitsFormat)
+                                                                : QString(QLatin1String(kUnreadableText)));
 }
 
 QString frmReport::ListText(const ListTexts& texts, int32_t nID) const {

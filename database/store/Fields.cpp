@@ -172,8 +172,10 @@ std::optional<rt::Currency> AmountIn(FIELD4* f, const char* record) {
   return AmountOf(f, f4ptrIn(f, record), [&] { return f4doubleIn(f, record); });
 }
 
-rt::Currency Amount(FIELD4* f) {
-  if (const std::optional<rt::Currency> amount = AmountOf(f, f4ptr(f), [f] { return f4double(f); })) return *amount;
+std::optional<rt::Currency> Amount(FIELD4* f) { return AmountOf(f, f4ptr(f), [f] { return f4double(f); }); }
+
+rt::Currency ReadableAmount(FIELD4* f) {
+  if (const std::optional<rt::Currency> amount = Amount(f)) return *amount;
   const QString text = QStringLiteral("The %1 of this row cannot be read: the table holds no number in its place.")
                            .arg(rt::FromCp1252(f4name(f)).toUpper());
   throw rt::VbError(e4data, QStringLiteral("f4double"), text).WithAdvice(text);

@@ -41,9 +41,10 @@ int32_t Long32(FIELD4* f);
 // text only when it is blank or a number (blanks, a sign, digits with one point or
 // decimal comma, an exponent, blanks); "*****" left by an overflow, letters or "12x4.5"
 // are no number and give none, never a prefix of theirs.
-// The amount of the current record; throws (e4data, naming the field) when the stored
-// text is no number.
-rt::Currency Amount(FIELD4* f);
+// The amount of the current record; nothing when the stored text is no number.
+std::optional<rt::Currency> Amount(FIELD4* f);
+// The same where a value is required: throws (e4data, naming the field) for no number.
+rt::Currency ReadableAmount(FIELD4* f);
 // The amount in a record given by d4record or d4readRecords (any thread); nothing when
 // the stored text is no number.
 std::optional<rt::Currency> AmountIn(FIELD4* f, const char* record);

@@ -22,7 +22,6 @@ int32_t Low32(FIELD4* f) { return static_cast<int32_t>(f4long(f)); }
 int32_t ProductView::Id() const { return Low32(f_.rowid); }
 int32_t ProductView::Location() const { return Low32(f_.location); }
 int32_t ProductView::Group() const { return Low32(f_.groupid); }
-std::optional<rt::Currency> ProductView::AmountOf(FIELD4* f) const { return AmountIn(f, d4record(tb_)); }
 int32_t ProductView::Manuf() const { return Low32(f_.manuf); }
 int32_t ProductView::Vendor() const { return Low32(f_.vendor); }
 QString ProductView::Name() const { return TrimmedText(f_.prodname); }
@@ -69,8 +68,6 @@ double TranRecord::Units() const { return NumberIn(f_.units, rec_); }
 double TranRecord::UnitPrice() const { return NumberIn(f_.unitprc, rec_); }
 
 TranRecord TranView::Record() const { return TranRecord(f_, d4record(tb_)); }
-std::optional<rt::Currency> TranView::UnitsAmount() const { return AmountIn(f_.units, d4record(tb_)); }
-std::optional<rt::Currency> TranView::UnitPriceAmount() const { return AmountIn(f_.unitprc, d4record(tb_)); }
 
 QString TranView::Notes() const { return Memo(f_.notes).trimmed(); }
 QString TranView::Date() const { return TrimmedText(f_.trandate); }

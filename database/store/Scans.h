@@ -36,7 +36,7 @@ struct ProductLabels {
 // asked, nothing copied per row; texts trimmed.
 class ProductView {
  public:
-  explicit ProductView(DATA4* prod) : tb_(prod), f_(prod) {}
+  explicit ProductView(DATA4* prod) : f_(prod) {}
   bool Hidden() const { return f_.Hidden(); }
   int32_t Id() const;
   QString Name() const;
@@ -48,17 +48,15 @@ class ProductView {
   int32_t Manuf() const;
   int32_t Vendor() const;
   // The amounts as currency, read from their stored text; nothing when it is no number.
-  std::optional<rt::Currency> ReorderLevel() const { return AmountOf(f_.reordlev); }
-  std::optional<rt::Currency> ReorderQty() const { return AmountOf(f_.reordqty); }
-  std::optional<rt::Currency> StdCost() const { return AmountOf(f_.stdcost); }
-  std::optional<rt::Currency> StdPrice() const { return AmountOf(f_.stdprice); }
+  std::optional<rt::Currency> ReorderLevel() const { return Amount(f_.reordlev); }
+  std::optional<rt::Currency> ReorderQty() const { return Amount(f_.reordqty); }
+  std::optional<rt::Currency> StdCost() const { return Amount(f_.stdcost); }
+  std::optional<rt::Currency> StdPrice() const { return Amount(f_.stdprice); }
   bool HasNotes() const { return HasMemo(f_.notes); }
   bool NotesReadable() const { return MemoReadable(f_.notes); }
   QString Notes() const;  // trimmed
 
  private:
-  std::optional<rt::Currency> AmountOf(FIELD4* f) const;
-  DATA4* tb_;
   ProductFields f_;
 };
 
@@ -125,8 +123,8 @@ class TranView {
   double Units(rt::Currency* amount) const { return Record().Units(amount); }
   double UnitPrice(rt::Currency* amount) const { return Record().UnitPrice(amount); }
   // The amounts as currency, read from their stored text; nothing when it is no number.
-  std::optional<rt::Currency> UnitsAmount() const;
-  std::optional<rt::Currency> UnitPriceAmount() const;
+  std::optional<rt::Currency> UnitsAmount() const { return Amount(f_.units); }
+  std::optional<rt::Currency> UnitPriceAmount() const { return Amount(f_.unitprc); }
   bool HasNotes() const { return HasMemo(f_.notes); }
   bool NotesReadable() const { return MemoReadable(f_.notes); }
   QString Notes() const;  // trimmed

@@ -102,7 +102,8 @@ TEST_F(StoreSessionTest, AmountsReadAsTheCurrencyOfTheirNumberAndOtherTextsAsNon
     const char* record = d4record(tb.get());
     if (!c.number) {
       EXPECT_EQ(store::AmountIn(units, record), std::nullopt) << text;
-      EXPECT_ANY_THROW(store::Amount(units)) << text;
+      EXPECT_ANY_THROW(store::ReadableAmount(units)) << text;
+      EXPECT_EQ(store::Amount(units), std::nullopt) << text;
       EXPECT_TRUE(std::isnan(store::NumberIn(units, record))) << text;
       EXPECT_TRUE(std::isnan(store::NumberAndAmountIn(units, record, &amount))) << text;
       continue;
@@ -116,10 +117,11 @@ TEST_F(StoreSessionTest, AmountsReadAsTheCurrencyOfTheirNumberAndOtherTextsAsNon
     }
     if (raised) {
       EXPECT_ANY_THROW(store::AmountIn(units, record)) << text;
-      EXPECT_ANY_THROW(store::Amount(units)) << text;
+      EXPECT_ANY_THROW(store::ReadableAmount(units)) << text;
       EXPECT_ANY_THROW(store::NumberAndAmountIn(units, record, &amount)) << text;
     } else {
-      EXPECT_EQ(store::Amount(units).Raw(), expected.Raw()) << text;
+      EXPECT_EQ(store::ReadableAmount(units).Raw(), expected.Raw()) << text;
+      EXPECT_EQ(store::Amount(units), expected) << text;
       EXPECT_EQ(store::AmountIn(units, record), expected) << text;
       // Read once for both, the number is f4double's to the bit (-0 included).
       EXPECT_EQ(std::bit_cast<uint64_t>(store::NumberAndAmountIn(units, record, &amount)), std::bit_cast<uint64_t>(f4double(units)))
@@ -904,8 +906,8 @@ TEST_F(ProductStoreTest, ARecordReadsBackAsWrittenAndALockedRowKeepsIt) {
             QStringList({QStringLiteral("Ä-1"), r.name, r.leadTime, r.custom1, QString(), r.custom4, r.notes}));
   EXPECT_EQ(std::vector<int32_t>({g.location, g.group, g.manuf, g.vendor}), std::vector<int32_t>({1001, 1002, 1003, 1004}));
   EXPECT_TRUE(g.hidden);
-  EXPECT_EQ(std::vector<rt::Currency>({g.reorderLevel, g.reorderQty, g.stdCost, g.stdPrice}),
-            std::vector<rt::Currency>({r.reorderLevel, r.reorderQty, r.stdCost, r.stdPrice}));
+  EXPECT_EQ(std::vector<std::optional<rt::Currency>>({g.reorderLevel, g.reorderQty, g.stdCost, g.stdPrice}),
+            std::vector<std::optional<rt::Currency>>({r.reorderLevel, r.reorderQty, r.stdCost, r.stdPrice}));
   EXPECT_EQ(products.Get(4711).status.failure, Failure::kNotFound);
   EXPECT_EQ(products.Update(4711, r).failure, Failure::kNotFound);
 
@@ -1042,8 +1044,8 @@ TEST_F(ProductStoreTest, FiguresReadRightWhateverTheirDecimalMarkAndASaveWritesT
     const testenv::ProcessLocale l(locale);
     for (int32_t i = 1001; i <= 1003; ++i) {
       const store::ProductRecord p = products.Get(i).value;
-      EXPECT_EQ(std::vector<rt::Currency>({p.reorderLevel, p.reorderQty, p.stdCost, p.stdPrice}),
-                std::vector<rt::Currency>(
+      EXPECT_EQ(std::vector<std::optional<rt::Currency>>({p.reorderLevel, p.reorderQty, p.stdCost, p.stdPrice}),
+                std::vector<std::optional<rt::Currency>>(
                     {product.reorderLevel, product.reorderQty, product.stdCost, product.stdPrice}));
       const store::TranRow t = transactions.Get(i).value;
       EXPECT_EQ(std::make_pair(t.units, t.unitPrice), std::make_pair(tran.units, tran.unitPrice));

@@ -145,13 +145,16 @@ TEST_F(ExportTest, NamesTheProductsWhoseNumbersTheImportRefuses) {
     ASSERT_GT(id, 0);
     if (Cur(c.stock) > rt::Currency()) {
       ASSERT_GT(AddTran(id, store::Code(store::TranType::kReceive), c.stock, "1"), 0);
-      if (c.storedUnits) dbtest::OverwriteLastField(gDB().TranTable(), "UNITS", c.storedUnits);
+      if (c.storedUnits) {
+        dbtest::OverwriteLastField(gDB().TranTable(), "UNITS", c.storedUnits);
+        dbtest::OverwriteLastField(gDB().ProductsTable(), "STDCOST", "*****");
+      }
     }
   }
-  prompts->Expect(QStringLiteral("The stock of these products cannot be worked out: the units of a transaction of "
-                                 "theirs cannot be read. Their BEGINNINGINVENTORY was written as \"(cannot be computed)\", "
-                                 "which importing the file refuses until it is changed; Transaction History names the "
-                                 "transactions:\nUNREAD [UNREAD]"));
+  prompts->Expect(QStringLiteral("These products were written with \"(cannot be read)\" in place of a stored number "
+                                 "that is no number, or \"(cannot be computed)\" for a stock made from units that cannot "
+                                 "be read (Transaction History names them); importing the file refuses them until "
+                                 "their rows are changed:\nUNREAD [UNREAD]: BEGINNINGINVENTORY, STDUNITCOST"));
   prompts->Expect(QStringLiteral("The product import takes numbers from 0 to 2000000000 only. These products were "
                                  "written with a number outside that range, so importing the file will refuse it "
                                  "until their rows are changed:\nOVER [OVER]: BEGINNINGINVENTORY\n"
@@ -159,7 +162,7 @@ TEST_F(ExportTest, NamesTheProductsWhoseNumbersTheImportRefuses) {
   EXPECT_EQ(Export().mid(1), (QStringList{"AT-MOST,AT-MOST,,,2000000000,2000000000,0,,,,0,0,,,,,",
                                           "OVER,OVER,,,2000000000.0001,0,0,,,,0,0,,,,,",
                                           "TWO,TWO,,,0,2500000000,0,,,,0,-1,,,,,",
-                                          "UNREAD,UNREAD,,,(cannot be computed),0,0,,,,0,0,,,,,"}));
+                                          "UNREAD,UNREAD,,,(cannot be computed),0,0,,,,(cannot be read),0,,,,,"}));
 }
 
 TEST_F(ExportTest, FollowsThePartNumberOrderWhenPartNumbersComeFirst) {

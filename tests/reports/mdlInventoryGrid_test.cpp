@@ -396,8 +396,9 @@ TEST_F(mdlInventoryGridTest, EveryFigureMatchesAnIndependentComputationAndUnread
                                   ", " + std::to_string(decimals) + " decimals";
         prompts->ExpectContaining(QStringLiteral("values of the products shown cannot be read"));
         reports::LoadInventoryGrid(grd, def, -1, path);
-        ASSERT_EQ(prompts->Pending(), 0) << where;
-        const QString text = prompts->Last().text;
+        EXPECT_EQ(prompts->Pending(), 0) << where;
+        const QString text = prompts->Shown().empty() ? QString() : prompts->Last().text;
+        prompts->Clear();
         std::set<QString> wanted;  // of the columns shown: price fields only where a price is
         for (const QString& n : named)
           if (cols == every || (n.startsWith(QStringLiteral("Transaction")) && n.endsWith(QStringLiteral("UNITS"))))
