@@ -156,9 +156,6 @@ bool NumberText(FIELD4* f, const char* p) {
   return i == n;
 }
 
-}  // namespace
-
-namespace {
 // The amount of the field's text p, f4double's reading `number` where it is not plain.
 template <class Number>
 std::optional<rt::Currency> AmountOf(FIELD4* f, const char* p, Number number) {
@@ -166,6 +163,14 @@ std::optional<rt::Currency> AmountOf(FIELD4* f, const char* p, Number number) {
   if (!NumberText(f, p)) return std::nullopt;
   return rt::Currency::FromDouble(number());
 }
+
+// A plain text of up to 2^53 ten-thousandths (`raw`) as the double f4double reads: its
+// digits over 10^decimals and the amount over 10^4 are the same quotient of exact
+// doubles, rounded alike. Zero is left to f4double for its sign.
+bool ExactAsDouble(const std::optional<int64_t>& raw) {
+  return raw && *raw != 0 && *raw <= (int64_t{1} << 53) && *raw >= -(int64_t{1} << 53);
+}
+
 }  // namespace
 
 std::optional<rt::Currency> AmountIn(FIELD4* f, const char* record) {
@@ -183,18 +188,13 @@ rt::Currency ReadableAmount(FIELD4* f) {
 
 double NumberIn(FIELD4* f, const char* record) {
   const char* p = f4ptrIn(f, record);
-  if (const std::optional<int64_t> raw = FieldScaled(f, p);
-      raw && *raw != 0 && *raw <= (int64_t{1} << 53) && *raw >= -(int64_t{1} << 53))
+  if (const std::optional<int64_t> raw = FieldScaled(f, p); ExactAsDouble(raw))
     return static_cast<double>(*raw) / rt::Currency::kScale;
   return NumberText(f, p) ? f4doubleIn(f, record) : std::numeric_limits<double>::quiet_NaN();
 }
 
 double NumberAndAmountIn(FIELD4* f, const char* record, rt::Currency* amount) {
-  // A plain text of up to 2^53 ten-thousandths: its digits over 10^decimals and the
-  // amount over 10^4 are the same quotient of exact doubles, rounded alike. Zero is
-  // left to f4doubleIn for its sign.
-  if (const std::optional<int64_t> raw = FieldScaled(f, f4ptrIn(f, record));
-      raw && *raw != 0 && *raw <= (int64_t{1} << 53) && *raw >= -(int64_t{1} << 53)) {
+  if (const std::optional<int64_t> raw = FieldScaled(f, f4ptrIn(f, record)); ExactAsDouble(raw)) {
     *amount = rt::Currency::FromRaw(*raw);
     return static_cast<double>(*raw) / rt::Currency::kScale;
   }

@@ -442,6 +442,13 @@ TEST_F(mdlInventoryGridTest, EveryFigureMatchesAnIndependentComputationAndUnread
         }
       }
   EXPECT_EQ(differing, 0);
+  // A level that cannot be judged keeps the product in: B's units, D's re-order level.
+  for (int level = 1; level <= 3; ++level) {
+    const QStringList shown = Load(InvRecord(level, 0));
+    EXPECT_TRUE(shown.contains(QStringLiteral("B units 12x4.5"))) << level;
+    // D has 3 units available: in stock, so at level 2 it is judged and left out.
+    EXPECT_EQ(shown.contains(QStringLiteral("D product fields")), level != 2) << level;
+  }
 }
 
 // Writes over the root page of the tag of the index file.
