@@ -6,6 +6,7 @@
 #include "database/RptColumnIds.h"
 #include "database/clsDB.h"
 #include "database/clsProd.h"
+#include "database/clsProductStats.h"
 #include "database/clsRptColDef.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
@@ -70,20 +71,25 @@ void clsDB::ShowProductSummary(int32_t nProdId) {
       const rt::Currency physical = stats.m_curNumUnitsInStock_Physical;
       const rt::Currency onOrder = stats.m_curNumUnitsOnOrder;
       // Each figure under the catalogue column that holds that figure in the inventory
-      // views.
-      s.Line(invcol::kAllocatedUnits, BlankWhenZero(stats.m_curNumUnitsAllocated, units), 1);
-      s.Line(invcol::kAvailableUnits, BlankWhenZero(stats.m_curNumUnitsInStock_Available, units), 1);
-      s.Line(invcol::kUnitsOnOrder, BlankWhenZero(onOrder, units), 1);
-      s.Line(invcol::kOnOrderValueActualCost, BlankWhenZero(stats.m_curOnOrderCostActual, amounts), 2);
-      s.Line(invcol::kOnOrderValueStdCost, ShownProduct(onOrder, prod.curStdCost, places, amounts), 1);
-      s.Line(invcol::kOnOrderValueAvgCost, BlankWhenZero(onOrder * stats.m_curAvgCostPerUnit, amounts), 1);
-      s.Line(invcol::kStockValueStdCost, ShownProduct(physical, prod.curStdCost, places, amounts), 2);
-      s.Line(invcol::kStockValueAvgCost, BlankWhenZero(physical * stats.m_curAvgCostPerUnit, amounts), 1);
-      s.Line(invcol::kStockValueStdPrice, ShownProduct(physical, prod.curStdPrice, places, amounts), 2);
-      s.Line(invcol::kStockValueAvgPrice, BlankWhenZero(physical * stats.m_curAvgPricePerUnit, amounts), 1);
-      s.Line(invcol::kAvgCostPerUnit, Formatted(stats.m_curAvgCostPerUnit, perUnit), 2);
-      s.Line(invcol::kAvgPricePerUnit, Formatted(stats.m_curAvgPricePerUnit, perUnit), 1);
-      s.Line(invcol::kPhysicalUnits, BlankWhenZero(physical, units), 2);
+      // views; one made from a value that cannot be read says so.
+      using F = clsProductStats;
+      const auto figure = [&stats](uint16_t needs, const QString& text) {
+        return stats.Computed(needs) ? text : QString(QLatin1String(kUncomputedText));
+      };
+      s.Line(invcol::kAllocatedUnits, figure(F::kAllocated, BlankWhenZero(stats.m_curNumUnitsAllocated, units)), 1);
+      s.Line(invcol::kAvailableUnits, figure(F::kAvailable, BlankWhenZero(stats.m_curNumUnitsInStock_Available, units)), 1);
+      s.Line(invcol::kUnitsOnOrder, figure(F::kOnOrder, BlankWhenZero(onOrder, units)), 1);
+      s.Line(invcol::kOnOrderValueActualCost, figure(F::kOnOrderCost, BlankWhenZero(stats.m_curOnOrderCostActual, amounts)), 2);
+      s.Line(invcol::kOnOrderValueStdCost, figure(F::kOnOrder, ShownProduct(onOrder, prod.curStdCost, places, amounts)), 1);
+      s.Line(invcol::kOnOrderValueAvgCost,
+             figure(F::kOnOrder | F::kAvgCost, BlankWhenZero(onOrder * stats.m_curAvgCostPerUnit, amounts)), 1);
+      s.Line(invcol::kStockValueStdCost, figure(F::kPhysical, ShownProduct(physical, prod.curStdCost, places, amounts)), 2);
+      s.Line(invcol::kStockValueAvgCost, figure(F::kStkCostAvg, BlankWhenZero(physical * stats.m_curAvgCostPerUnit, amounts)), 1);
+      s.Line(invcol::kStockValueStdPrice, figure(F::kPhysical, ShownProduct(physical, prod.curStdPrice, places, amounts)), 2);
+      s.Line(invcol::kStockValueAvgPrice, figure(F::kStkPriceAvg, BlankWhenZero(physical * stats.m_curAvgPricePerUnit, amounts)), 1);
+      s.Line(invcol::kAvgCostPerUnit, figure(F::kAvgCost, Formatted(stats.m_curAvgCostPerUnit, perUnit)), 2);
+      s.Line(invcol::kAvgPricePerUnit, figure(F::kAvgPrice, Formatted(stats.m_curAvgPricePerUnit, perUnit)), 1);
+      s.Line(invcol::kPhysicalUnits, figure(F::kPhysical, BlankWhenZero(physical, units)), 2);
     } else {
       s.Append(QStringLiteral("ERROR: Unable to get Product statistics!") + gSystem().CRLF(2));
     }

@@ -46,13 +46,13 @@ void TakeRecord(clsProd& p, const store::ProductRecord& r) {
   p.nLocation = r.location;
   p.nGroup = r.group;
   p.bHide = r.hidden;
-  p.curReOrderLevel = r.reorderLevel;
-  p.curReOrderQty = r.reorderQty;
+  p.curReOrderLevel = r.reorderLevel.value();
+  p.curReOrderQty = r.reorderQty.value();
   p.sLeadTime = r.leadTime;
   p.nManuf = r.manuf;
   p.nVendor = r.vendor;
-  p.curStdCost = r.stdCost;
-  p.curStdPrice = r.stdPrice;
+  p.curStdCost = r.stdCost.value();
+  p.curStdPrice = r.stdPrice.value();
   p.sCustom1 = r.custom1;
   p.sCustom2 = r.custom2;
   p.sCustom3 = r.custom3;

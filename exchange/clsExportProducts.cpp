@@ -1,6 +1,8 @@
 #include "exchange/clsExportProducts.h"
 
 #include <QStringList>
+#include <array>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -70,34 +72,45 @@ bool clsExportProducts::Export() {
     QStringList cells;
     // Rows with a number the import refuses are written as stored and named afterwards.
     QStringList unimportable;
+    QStringList unreadable;  // rows with a value that cannot be read or worked out
     Check(tables.ForEachVisibleProduct(order, [&](int32_t id, const store::ProductRecord& r) {
       const auto it = stats.find(id);
-      rt::Currency stock = it == stats.end() ? rt::Currency() : it->second.m_curNumUnitsInStock_Physical;
+      // Units that cannot be read leave the stock unknown: nothing, never a number.
+      std::optional<rt::Currency> stock = it == stats.end() ? rt::Currency() : it->second.m_curNumUnitsInStock_Physical;
+      if (it != stats.end() && !it->second.Computed(clsProductStats::kPhysical)) stock.reset();
       // The import takes 0 to 2000000000: a stock below zero is written as none.
-      if (stock < rt::Currency()) stock = rt::Currency();
+      if (stock && *stock < rt::Currency()) stock = rt::Currency();
       const QString partNo = r.partNo.isEmpty() ? GeneratedPartNo(id) : r.partNo;
-      const std::pair<const char*, rt::Currency> numbers[] = {{"BEGINNINGINVENTORY", stock},
-                                                              {"REORDERLEVEL", r.reorderLevel},
-                                                              {"REORDERQUANTITY", r.reorderQty},
-                                                              {"STDUNITCOST", r.stdCost},
-                                                              {"STDUNITPRICE", r.stdPrice}};
-      QStringList refused;
-      for (const auto& [column, value] : numbers) {
-        if (value < rt::Currency() || value > rt::Currency(productcsv::kHighestNumber)) refused << column;
+      const std::pair<const char*, const std::optional<rt::Currency>&> numbers[] = {
+          {"BEGINNINGINVENTORY", stock}, {"REORDERLEVEL", r.reorderLevel}, {"REORDERQUANTITY", r.reorderQty},
+          {"STDUNITCOST", r.stdCost},    {"STDUNITPRICE", r.stdPrice}};
+      QStringList refused, marked;
+      std::array<QString, std::size(numbers)> numberCells;
+      for (size_t k = 0; k < std::size(numbers); ++k) {
+        const auto& [column, value] = numbers[k];
+        if (!value) {
+          // A value that cannot be read, or a stock made from one, is written as its mark.
+          marked << column;
+          numberCells[k] = TextField(QLatin1String(k == 0 ? kUncomputedText : kUnreadableText));
+          continue;
+        }
+        if (*value < rt::Currency() || *value > rt::Currency(productcsv::kHighestNumber)) refused << column;
+        numberCells[k] = NumberField(*value);
       }
+      if (!marked.isEmpty()) unreadable << r.name + " [" + partNo + "]: " + marked.join(", ");
       if (!refused.isEmpty()) unimportable << r.name + " [" + partNo + "]: " + refused.join(", ");
       cells = {TextField(r.name),
                TextField(partNo),
                TextField(textOf(r.location)),
                TextField(textOf(r.group)),
-               NumberField(stock),
-               NumberField(r.reorderLevel),
-               NumberField(r.reorderQty),
+               numberCells[0],
+               numberCells[1],
+               numberCells[2],
                TextField(r.leadTime),
                TextField(textOf(r.manuf)),
                TextField(textOf(r.vendor)),
-               NumberField(r.stdCost),
-               NumberField(r.stdPrice),
+               numberCells[3],
+               numberCells[4],
                TextField(r.custom1),
                TextField(r.custom2),
                TextField(r.custom3),
@@ -107,13 +120,26 @@ bool clsExportProducts::Export() {
       return written;
     }));
     if (!written || !out.Commit()) rt::Raise(rt::kErrPathFileAccess, QStringLiteral("clsExportProducts"), out.ErrorText());
-    if (!unimportable.isEmpty()) {
-      constexpr qsizetype kListed = 20;
-      const qsizetype more = unimportable.size() - kListed;
+    constexpr qsizetype kListed = 20;
+    const auto cut = [](QStringList& rows) {
+      const qsizetype more = rows.size() - kListed;
       if (more > 0) {
-        unimportable.resize(kListed);
-        unimportable << QStringLiteral("and %1 more").arg(more);
+        rows.resize(kListed);
+        rows << QStringLiteral("and %1 more").arg(more);
       }
+    };
+    if (!unreadable.isEmpty()) {
+      cut(unreadable);
+      ui::MsgBox(QStringLiteral("These products were written with \"") + QLatin1String(kUnreadableText) +
+                     QStringLiteral("\" in place of a stored number that is no number, or \"") +
+                     QLatin1String(kUncomputedText) +
+                     QStringLiteral("\" for a stock made from units that cannot be read (Transaction History names "
+                                    "them); importing the file refuses them until their rows are changed:\n") +
+                     unreadable.join(u'\n'),
+                 ui::vbExclamation, rt::App::ProductName());
+    }
+    if (!unimportable.isEmpty()) {
+      cut(unimportable);
       ui::MsgBox(QStringLiteral("The product import takes numbers from 0 to ") + QString::number(productcsv::kHighestNumber) +
                      QStringLiteral(" only. These products were written with a number outside that range, so "
                                     "importing the file will refuse it until their rows are changed:\n") +

@@ -299,7 +299,15 @@ bool clsImportTransactions::DoImport() {
       t.nProdId = product.id;
       // No amount, or none above 0: the product's standard cost or price.
       if (t.curUnitPrice <= rt::Currency() && stdType) {
-        t.curUnitPrice = *stdType == store::AmountType::kStdCost ? product.stdCost : product.stdPrice;
+        const bool cost = *stdType == store::AmountType::kStdCost;
+        const std::optional<rt::Currency>& standard = cost ? product.stdCost : product.stdPrice;
+        if (!standard) {
+          m_ErrorBuf += clsImportData::FmtRowNum(row.Line()) + QStringLiteral(": The standard ") +
+                        (cost ? QStringLiteral("cost") : QStringLiteral("price")) + QStringLiteral(" of part number '") +
+                        partNo + QStringLiteral("' cannot be read.") + gSystem().CRLF(1);
+          continue;
+        }
+        t.curUnitPrice = *standard;
       }
       pending.push_back(std::move(t));
       pendingAt.emplace_back(row.Line(), m_ErrorBuf.size());

@@ -270,7 +270,8 @@ QString frmBatchTran::CheckProductInventoryLevel(int32_t nProductID, const QStri
   }
   clsProductStats stats;
   stats.Init(nProductID);
-  if (!gDB().GetProductStats(stats)) return StockUnknownText(sProductName) + QLatin1Char('\n');
+  if (!gDB().GetProductStats(stats) || !stats.Computed(clsProductStats::kPhysical))
+    return StockUnknownText(sProductName) + QLatin1Char('\n');
   if (!(curUnits > stats.m_curNumUnitsInStock_Physical)) return {};
   return QStringLiteral("There are ") + stats.m_curNumUnitsInStock_Physical.ToString() +
          QStringLiteral(" units in physical stock for ") + sProductName +

@@ -245,7 +245,7 @@ bool frmInvAddUpateDel::CheckInventoryLevel(const clsTran& tran) {
   }
   clsProductStats stats;
   stats.Init(tran.nProdId);
-  const bool known = gDB().GetProductStats(stats);
+  const bool known = gDB().GetProductStats(stats) && stats.Computed(clsProductStats::kPhysical);
   if (known && tran.curUnits <= stats.m_curNumUnitsInStock_Physical) return true;
   const QString text = (known ? QStringLiteral("There are ") + stats.m_curNumUnitsInStock_Physical.ToString() +
                                     QStringLiteral(" units in physical stock. Recording this transaction will result "

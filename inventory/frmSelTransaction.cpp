@@ -11,6 +11,7 @@
 
 #include "database/TranWalk.h"
 #include "database/clsDB.h"
+#include "database/clsProductStats.h"
 #include "database/store/Codes.h"
 #include "database/store/Scans.h"
 #include "platform/controls/GridControl.h"
@@ -148,13 +149,14 @@ void frmSelTransaction::Load(bool allProducts) {
         return gSystem().DBDateToDislayDate(t.Date(), QStringLiteral("Short Date"));
       }));
       grd->setTextMatrix(row, kType, db.GetTranTypeDesc(t.Type()));
-      const rt::Currency amount = t.UnitsAmount();
-      grd->setTextMatrix(row, kUnits, text(units, amount.Raw(), [&] {
-        return rt::Format(QVariant::fromValue(amount), m_sUnitsFormat);
+      const QString unreadable = QLatin1String(kUnreadableText);
+      const std::optional<rt::Currency> amount = t.UnitsAmount();
+      grd->setTextMatrix(row, kUnits, !amount ? unreadable : text(units, amount->Raw(), [&] {
+        return rt::Format(QVariant::fromValue(*amount), m_sUnitsFormat);
       }));
-      const rt::Currency cost = t.UnitPriceAmount();
-      grd->setTextMatrix(row, kCost, text(costs, cost.Raw(), [&] {
-        return gSystem().FormatNonZero(cost, m_sPerUnitFormat);
+      const std::optional<rt::Currency> cost = t.UnitPriceAmount();
+      grd->setTextMatrix(row, kCost, !cost ? unreadable : text(costs, cost->Raw(), [&] {
+        return gSystem().FormatNonZero(*cost, m_sPerUnitFormat);
       }));
       grd->setTextMatrix(row, kNotes, gSystem().StrTruncate(t.Notes(), 80));
       grd->setTextMatrix(row, kCategory, gSystem().Minus1ToZero(t.CatId()));

@@ -251,7 +251,8 @@ void frmReport::DisplayProductDetails(int32_t nRow, const store::ProductRecord& 
   grd->setTextMatrix(nRow, kColGroup, ListText(m_groups, prod.group));
   grd->setTextMatrix(nRow, kColManuf, ListText(m_manufs, prod.manuf));
   grd->setTextMatrix(nRow, kColVendor, ListText(m_vendors, prod.vendor));
-  grd->setTextMatrix(nRow, kColReorderLevel, Formatted(prod.reorderLevel, m_sUnitsFormat));
+  grd->setTextMatrix(nRow, kColReorderLevel, prod.reorderLevel ? Formatted(*prod.reorderLevel, m_sUnitsFormat)
+                                                                : QString(QLatin1String(kUnreadableText)));
 }
 
 QString frmReport::ListText(const ListTexts& texts, int32_t nID) const {
@@ -265,13 +266,14 @@ void frmReport::SetProductStats(const clsProductStats& stats) {
 }
 
 void frmReport::ShowStats(int32_t nRow, const clsProductStats& stats) {
-  const auto units = [this](rt::Currency value) {
-    return gSystem().FormatNonZero(value, m_sUnitsFormat);
+  // A figure made from a value that cannot be read says so (and keeps its row listed).
+  const auto units = [&](rt::Currency value, uint16_t figure) {
+    return stats.Computed(figure) ? gSystem().FormatNonZero(value, m_sUnitsFormat) : QString(QLatin1String(kUncomputedText));
   };
-  grd->setTextMatrix(nRow, kColOnOrder, units(stats.m_curNumUnitsOnOrder));
-  grd->setTextMatrix(nRow, kColPhysical, units(stats.m_curNumUnitsInStock_Physical));
-  grd->setTextMatrix(nRow, kColAllocated, units(stats.m_curNumUnitsAllocated));
-  grd->setTextMatrix(nRow, kColAvailable, units(stats.m_curNumUnitsInStock_Available));
+  grd->setTextMatrix(nRow, kColOnOrder, units(stats.m_curNumUnitsOnOrder, clsProductStats::kOnOrder));
+  grd->setTextMatrix(nRow, kColPhysical, units(stats.m_curNumUnitsInStock_Physical, clsProductStats::kPhysical));
+  grd->setTextMatrix(nRow, kColAllocated, units(stats.m_curNumUnitsAllocated, clsProductStats::kAllocated));
+  grd->setTextMatrix(nRow, kColAvailable, units(stats.m_curNumUnitsInStock_Available, clsProductStats::kAvailable));
 }
 
 int32_t frmReport::GetProdRowNum(int32_t nProdID) const {

@@ -1,6 +1,7 @@
 #include "reports/mdlGrid.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -310,14 +311,23 @@ void GridNotes::ReportUnreadable(const QString& whose, const QString& tablePath)
   }
   if (!fields_.empty()) {
     constexpr size_t kListed = 20;
+    QStringList tables;
+    for (const Field& f : fields_) {
+      const QString name = f.tablePath.isEmpty() ? table : QFileInfo(f.tablePath).fileName();
+      if (!tables.contains(name)) tables << name;
+    }
+    tables.sort();
+    const QString held = tables.join(QStringLiteral(" and "));
     if (!text.isEmpty()) text += QStringLiteral("\n\n");
     text += (fields_.size() == 1 ? QStringLiteral("1 value of the %1 shown cannot be read").arg(whose)
                                  : QStringLiteral("%1 values of the %2 shown cannot be read").arg(fields_.size()).arg(whose)) +
-            QStringLiteral(": ") + table + QStringLiteral(" holds no number or date in their place. They show as ") + mark +
-            QStringLiteral(", and the totals of their columns as \"") + QLatin1String(kUncomputed) + QStringLiteral("\":");
-    for (size_t i = 0; i < fields_.size() && i < kListed; ++i) text += QLatin1Char('\n') + fields_[i];
+            QStringLiteral(": ") + held + (tables.size() == 1 ? QStringLiteral(" holds") : QStringLiteral(" hold")) +
+            QStringLiteral(" no number or date in their place. They show as ") + mark +
+            QStringLiteral(", the figures made from them and the totals of their columns as \"") +
+            QLatin1String(kUncomputed) + QStringLiteral("\":");
+    for (size_t i = 0; i < fields_.size() && i < kListed; ++i) text += QLatin1Char('\n') + fields_[i].name;
     if (fields_.size() > kListed) text += QStringLiteral("\n...");
-    text += QStringLiteral("\n\nTo get them back, restore ") + table + QStringLiteral(" from a backup or enter them again.");
+    text += QStringLiteral("\n\nTo get them back, restore ") + held + QStringLiteral(" from a backup or enter them again.");
   }
   ui::MsgBox(text, ui::vbExclamation);
 }

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "database/clsDB.h"
+#include "database/clsProductStats.h"
 #include "platform/controls/GridControl.h"
 #include "platform/runtime/Currency.h"
 #include "services/EventPump.h"
@@ -97,9 +98,9 @@ bool GridHasTotalsRow(const ctl::GridControl& grd);
 // characters. A note that cannot be read (its memo file is damaged) shows kUnreadable
 // and is counted; so is a field whose stored text is no value of its type, by row and
 // field. ReportUnreadable tells the user once for the whole grid.
-inline constexpr const char* kUnreadable = "(cannot be read)";
+inline constexpr const char* kUnreadable = kUnreadableText;
 // The text of a figure that could not be worked out, in the grid, its export and print.
-inline constexpr const char* kUncomputed = "(cannot be computed)";
+inline constexpr const char* kUncomputed = kUncomputedText;
 class GridNotes {
  public:
   template <class View>
@@ -112,15 +113,22 @@ class GridNotes {
     ++unreadable_;
     return QLatin1String(kUnreadable);
   }
-  // Field `field` of the row `row` ("Transaction Id: 7") cannot be read.
-  void UnreadableField(const QString& row, const char* field) { fields_.push_back(row + QStringLiteral(", ") + QLatin1String(field)); }
+  // Field `field` of the row `row` ("Transaction Id: 7") cannot be read; `tablePath`
+  // is its table where that is not the one ReportUnreadable is given.
+  void UnreadableField(const QString& row, const char* field, const QString& tablePath = {}) {
+    fields_.push_back({row + QStringLiteral(", ") + QLatin1String(field), tablePath});
+  }
   // One message when notes or fields could not be read; `whose` names the rows
   // ("transactions"), `tablePath` is their table.
   void ReportUnreadable(const QString& whose, const QString& tablePath) const;
 
  private:
   int unreadable_ = 0;
-  std::vector<QString> fields_;  // "row, FIELD"
+  struct Field {
+    QString name;       // "row, FIELD"
+    QString tablePath;  // empty: the one reported
+  };
+  std::vector<Field> fields_;
 };
 
 // Cell `at` of `cells` as GridCellWriter::Set writes a grid's cell from the raw value.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -28,7 +31,8 @@ namespace {
 struct ProductRow : store::ProductLabels {
   int32_t id = 0;
   QString leadTime, notes;
-  rt::Currency reorderLevel, reorderQty, stdCost, stdPrice;
+  // Nothing where the stored text is no number.
+  std::optional<rt::Currency> reorderLevel, reorderQty, stdCost, stdPrice;
 };
 
 bool HasColumn(const clsRptDef& def, int32_t id) {
@@ -116,6 +120,7 @@ class StatsSource {
 };
 
 double D(const rt::Currency& c) { return c.ToDouble(); }
+double D(const std::optional<rt::Currency>& c) { return c ? c->ToDouble() : std::numeric_limits<double>::quiet_NaN(); }
 
 // A count times an amount, rounded half to even at the fourth decimal as a currency
 // product is; never an overflow.
@@ -146,37 +151,99 @@ QVariant CellValue(int32_t colId, const ProductRow& p, const clsProductStats& s,
     case invcol::kStdCost: return D(p.stdCost);
     case invcol::kStdPrice: return D(p.stdPrice);
     case invcol::kOnOrderValueActualCost: return D(s.m_curOnOrderCostActual);
-    case invcol::kStockValueStdCost: return shown(s.m_curNumUnitsInStock_Physical, p.stdCost);
-    case invcol::kStockValueStdPrice: return shown(s.m_curNumUnitsInStock_Physical, p.stdPrice);
+    case invcol::kStockValueStdCost: return shown(s.m_curNumUnitsInStock_Physical, p.stdCost.value_or(rt::Currency()));
+    case invcol::kStockValueStdPrice: return shown(s.m_curNumUnitsInStock_Physical, p.stdPrice.value_or(rt::Currency()));
     case invcol::kAvgCostPerUnit: return D(s.m_curAvgCostPerUnit);
     case invcol::kAvgPricePerUnit: return D(s.m_curAvgPricePerUnit);
     case invcol::kStockValueAvgCost: return D(s.m_curStkCostAvg);
     case invcol::kStockValueAvgPrice: return D(s.m_curStkPriceAvg);
     case invcol::kNotes: return p.notes;
-    case invcol::kOnOrderValueStdCost: return shown(s.m_curNumUnitsOnOrder, p.stdCost);
+    case invcol::kOnOrderValueStdCost: return shown(s.m_curNumUnitsOnOrder, p.stdCost.value_or(rt::Currency()));
     case invcol::kOnOrderValueAvgCost: return D(s.m_curNumUnitsOnOrder, s.m_curAvgCostPerUnit);
     default: return QString();
   }
 }
 
+// What a column needs besides what is always read: the stock figures (Figure bits) and
+// a stored amount of the product, by its field.
+struct Needs {
+  uint16_t figures = 0;
+  const std::optional<rt::Currency> ProductRow::*amount = nullptr;
+  const char* field = nullptr;
+};
+Needs NeedsOf(int32_t colId) {
+  using F = clsProductStats;
+  const auto stored = [](const std::optional<rt::Currency> ProductRow::*a, const char* field, uint16_t figures = 0) {
+    return Needs{figures, a, field};
+  };
+  switch (colId) {
+    case invcol::kReorderLevel: return stored(&ProductRow::reorderLevel, "REORDLEV");
+    case invcol::kReorderQty: return stored(&ProductRow::reorderQty, "REORDQTY");
+    case invcol::kStdCost: return stored(&ProductRow::stdCost, "STDCOST");
+    case invcol::kStdPrice: return stored(&ProductRow::stdPrice, "STDPRICE");
+    case invcol::kPhysicalUnits: return {F::kPhysical};
+    case invcol::kAllocatedUnits: return {F::kAllocated};
+    case invcol::kAvailableUnits: return {F::kAvailable};
+    case invcol::kUnitsOnOrder: return {F::kOnOrder};
+    case invcol::kOnOrderValueActualCost: return {F::kOnOrderCost};
+    case invcol::kStockValueStdCost: return stored(&ProductRow::stdCost, "STDCOST", F::kPhysical);
+    case invcol::kStockValueStdPrice: return stored(&ProductRow::stdPrice, "STDPRICE", F::kPhysical);
+    case invcol::kAvgCostPerUnit: return {F::kAvgCost};
+    case invcol::kAvgPricePerUnit: return {F::kAvgPrice};
+    case invcol::kStockValueAvgCost: return {F::kStkCostAvg};
+    case invcol::kStockValueAvgPrice: return {F::kStkPriceAvg};
+    case invcol::kOnOrderValueStdCost: return stored(&ProductRow::stdCost, "STDCOST", F::kOnOrder);
+    case invcol::kOnOrderValueAvgCost: return {static_cast<uint16_t>(F::kOnOrder | F::kAvgCost)};
+    default: return {};
+  }
+}
+
 // `computed`: false when the stock figures could not be worked out; their cells say so.
-void SetInventoryCells(const ctl::GridControl& grd, GridCellWriter& w, int row, const ProductRow& p,
-                       const clsRptDef& def, const clsProductStats& s, bool computed) {
+// A stored amount that is no number shows kUnreadable, a figure made from it or from a
+// transaction's value that cannot be read kUncomputed; each such value is named in
+// `notes`, once per product.
+void SetInventoryCells(const ctl::GridControl& grd, GridCellWriter& w, int row, const ProductRow& p, const clsRptDef& def,
+                       const clsProductStats& s, bool computed, GridNotes& notes) {
   int k = 0;
+  std::vector<const char*> named;
+  bool tranNamed = false;
+  const auto nameField = [&](const char* field) {
+    if (std::find(named.begin(), named.end(), field) != named.end()) return;
+    named.push_back(field);
+    notes.UnreadableField(QStringLiteral("Product Id: %1").arg(p.id), field);
+  };
   for (const clsRptColDef& c : def.m_collColumnDefs) {
     ++k;
     const auto shown = [&](rt::Currency a, rt::Currency b) { return ShownProduct(grd, k, a, b); };
-    if (!computed && c.m_bRequiresProdStats)
+    if (!computed && c.m_bRequiresProdStats) {
       w.SetUncomputed(row, k);
-    else
+      continue;
+    }
+    const Needs needs = NeedsOf(c.m_nRowID);
+    const bool stored = needs.amount == nullptr || (p.*needs.amount).has_value();
+    const bool figures = s.Computed(needs.figures);
+    if (stored && figures) {
       w.Set(row, k, c, CellValue(c.m_nRowID, p, s, shown));
+      continue;
+    }
+    if (needs.figures == 0)
+      w.SetUnreadable(row, k);
+    else
+      w.SetUncomputed(row, k);
+    if (!stored) nameField(needs.field);
+    if (!figures && !tranNamed) {
+      tranNamed = true;
+      for (const clsProductStats::Unreadable& u : s.unreadable)
+        notes.UnreadableField(QStringLiteral("Transaction Id: %1").arg(u.tranId), u.field, gDB().TranTable());
+    }
   }
 }
 
 // Filters, stock figures, the row and its indication; true when the row was written.
 // `force` writes the row whatever the group, location and level say.
 bool DisplayInventoryRecord(ctl::GridControl& grd, int& row, const ProductRow& p, const clsRptDef& def,
-                            StatsSource& stats, bool requiresStats, GridCellWriter& w, bool force) {
+                            StatsSource& stats, bool requiresStats, GridCellWriter& w, bool force,
+                            GridNotes& notes) {
   const clsInvSelCriteria& crit = def.m_udInvSelCriteria;
   bool include = true;
   if (crit.m_nProductGroup > 0) include = crit.m_nProductGroup == p.group;
@@ -187,20 +254,25 @@ bool DisplayInventoryRecord(ctl::GridControl& grd, int& row, const ProductRow& p
   s.Init(p.id);
   bool computed = false;
   if (requiresStats || crit.m_udIndicate != 0 || crit.m_udInvLevel != 0) computed = stats.Get(p.id, s);
+  // A level that cannot be judged (a value behind it cannot be read) keeps the product
+  // in, its cells and the message saying why; it is never indicated.
+  const bool physicalKnown = s.Computed(clsProductStats::kPhysical);
+  const bool availableKnown = s.Computed(clsProductStats::kAvailable);
+  const bool reorderKnown = availableKnown && p.reorderLevel.has_value();
   const bool zeroPhysical = !computed || s.m_curNumUnitsInStock_Physical == rt::Currency();
-  const bool outOfStock = computed && s.m_curNumUnitsInStock_Available < rt::Currency(1);
-  const bool reorder = computed && s.m_curNumUnitsInStock_Available <= p.reorderLevel;
+  const bool outOfStock = computed && availableKnown && s.m_curNumUnitsInStock_Available < rt::Currency(1);
+  const bool reorder = computed && reorderKnown && s.m_curNumUnitsInStock_Available <= *p.reorderLevel;
   switch (crit.m_udInvLevel) {
-    case 1: include = computed && !zeroPhysical; break;
-    case 2: include = outOfStock; break;
-    case 3: include = reorder; break;
+    case 1: include = computed && (!physicalKnown || !zeroPhysical); break;
+    case 2: include = outOfStock || (computed && !availableKnown); break;
+    case 3: include = reorder || (computed && !reorderKnown); break;
     default: break;
   }
   if (!include && !force) return false;
 
   if (row < 1) row = w.AppendRow();
   grd.setRowData(row, p.id);
-  SetInventoryCells(grd, w, row, p, def, s, computed);
+  SetInventoryCells(grd, w, row, p, def, s, computed, notes);
   // A reloaded row loses the colour of an earlier indication before it is judged again.
   const int last = grd.Cols() - 1;
   if (last >= 1) grd.setCell(ctl::flexcpForeColor, row, 1, row, last, QVariant::fromValue<qlonglong>(-1));
@@ -246,7 +318,7 @@ void LoadInventoryGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, Gr
     GridCellWriter w(grd);
     for (const ProductRow& p : products) {
       int row = -1;
-      DisplayInventoryRecord(grd, row, p, def, stats, requiresStats, w, false);
+      DisplayInventoryRecord(grd, row, p, def, stats, requiresStats, w, false, notes);
       if (!load.Continue()) break;
     }
     if (load.grid() == nullptr) return;
@@ -299,7 +371,7 @@ bool ReloadInvRow(ctl::GridControl& grd, clsRptDef& RptDef, int32_t nRow, int32_
       const store::ProductView& r = scan.row();
       GridNotes notes;
       const ProductRow p = ReadProduct(r, ShownTexts(RptDef, false), notes);
-      written = DisplayInventoryRecord(grd, row, p, RptDef, stats, RptDef.RequiresProdStats(), w, true);
+      written = DisplayInventoryRecord(grd, row, p, RptDef, stats, RptDef.RequiresProdStats(), w, true, notes);
       stats.Report();
       notes.ReportUnreadable(QStringLiteral("products"), gDB().ProductsTable());
     } catch (...) {

@@ -661,9 +661,8 @@ class TranPlacer {
           raw->units = t.Units();
           raw->price = t.UnitPrice();
         }
-        constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-        if (!t.UnitsReadable()) raw->units = raw->extended = kNaN;
-        if (!t.UnitPriceReadable()) raw->price = raw->extended = kNaN;
+        // A value that cannot be read is NaN, and so is a product of it.
+        if (std::isnan(raw->units) || std::isnan(raw->price)) raw->extended = std::numeric_limits<double>::quiet_NaN();
       }
       if (withNotes_ && t.HasNotes()) {
         QString note;

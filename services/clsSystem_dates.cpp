@@ -54,8 +54,9 @@ QString clsSystem::DBDateToDislayDate(const QString& sDBDate, const QString& sDa
   const auto m = StoredPart(stored, 4, 2);
   const auto d = StoredPart(stored, 6, 2);
   if (!y || !m || !d) return {};
+  // An impossible date ("20231345") is no date, never one a month or day rolls over to.
   const QDate date = rt::DateSerial(*y, *m, *d);
-  if (!date.isValid()) return {};
+  if (!date.isValid() || date.month() != *m || date.day() != *d) return {};
   return rt::Format(date, sDateFormat);
 }
 

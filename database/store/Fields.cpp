@@ -123,32 +123,11 @@ std::optional<int64_t> FieldScaled(FIELD4* f, const char* p) {
 
 }  // namespace
 
-rt::Currency Amount(FIELD4* f) {
-  if (const std::optional<int64_t> raw = FieldScaled(f, f4ptr(f))) return rt::Currency::FromRaw(*raw);
-  return rt::Currency::FromDouble(f4double(f));
-}
+namespace {
 
-rt::Currency AmountIn(FIELD4* f, const char* record) {
-  if (const std::optional<int64_t> raw = FieldScaled(f, f4ptrIn(f, record))) return rt::Currency::FromRaw(*raw);
-  return rt::Currency::FromDouble(f4doubleIn(f, record));
-}
-
-double NumberAndAmountIn(FIELD4* f, const char* record, rt::Currency* amount) {
-  // A plain text of up to 2^53 ten-thousandths: its digits over 10^decimals and the
-  // amount over 10^4 are the same quotient of exact doubles, rounded alike. Zero is
-  // left to f4doubleIn for its sign.
-  if (const std::optional<int64_t> raw = FieldScaled(f, f4ptrIn(f, record));
-      raw && *raw != 0 && *raw <= (int64_t{1} << 53) && *raw >= -(int64_t{1} << 53)) {
-    *amount = rt::Currency::FromRaw(*raw);
-    return static_cast<double>(*raw) / rt::Currency::kScale;
-  }
-  const double v = f4doubleIn(f, record);
-  *amount = AmountIn(f, record);
-  return v;
-}
-
-bool NumberReadableIn(FIELD4* f, const char* record) {
-  const char* p = f4ptrIn(f, record);
+// Is the number field's text p blank or a number (see Fields.h)? Asked only of a text
+// that is not plain decimal.
+bool NumberText(FIELD4* f, const char* p) {
   const size_t n = static_cast<size_t>(std::max(f4len_v(f), 0));
   if (p == nullptr) return true;
   const long comma = f4decimalComma(f, p);
@@ -175,6 +154,53 @@ bool NumberReadableIn(FIELD4* f, const char* record) {
   }
   while (i < n && blank(i)) ++i;
   return i == n;
+}
+
+// The amount of the field's text p, f4double's reading `number` where it is not plain.
+template <class Number>
+std::optional<rt::Currency> AmountOf(FIELD4* f, const char* p, Number number) {
+  if (const std::optional<int64_t> raw = FieldScaled(f, p)) return rt::Currency::FromRaw(*raw);
+  if (!NumberText(f, p)) return std::nullopt;
+  return rt::Currency::FromDouble(number());
+}
+
+// A plain text of up to 2^53 ten-thousandths (`raw`) as the double f4double reads: its
+// digits over 10^decimals and the amount over 10^4 are the same quotient of exact
+// doubles, rounded alike. Zero is left to f4double for its sign.
+bool ExactAsDouble(const std::optional<int64_t>& raw) {
+  return raw && *raw != 0 && *raw <= (int64_t{1} << 53) && *raw >= -(int64_t{1} << 53);
+}
+
+}  // namespace
+
+std::optional<rt::Currency> AmountIn(FIELD4* f, const char* record) {
+  return AmountOf(f, f4ptrIn(f, record), [&] { return f4doubleIn(f, record); });
+}
+
+std::optional<rt::Currency> Amount(FIELD4* f) { return AmountOf(f, f4ptr(f), [f] { return f4double(f); }); }
+
+rt::Currency ReadableAmount(FIELD4* f) {
+  if (const std::optional<rt::Currency> amount = Amount(f)) return *amount;
+  const QString text = QStringLiteral("The %1 of this row cannot be read: the table holds no number in its place.")
+                           .arg(rt::FromCp1252(f4name(f)).toUpper());
+  throw rt::VbError(e4data, QStringLiteral("f4double"), text).WithAdvice(text);
+}
+
+double NumberIn(FIELD4* f, const char* record) {
+  const char* p = f4ptrIn(f, record);
+  if (const std::optional<int64_t> raw = FieldScaled(f, p); ExactAsDouble(raw))
+    return static_cast<double>(*raw) / rt::Currency::kScale;
+  return NumberText(f, p) ? f4doubleIn(f, record) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double NumberAndAmountIn(FIELD4* f, const char* record, rt::Currency* amount) {
+  if (const std::optional<int64_t> raw = FieldScaled(f, f4ptrIn(f, record)); ExactAsDouble(raw)) {
+    *amount = rt::Currency::FromRaw(*raw);
+    return static_cast<double>(*raw) / rt::Currency::kScale;
+  }
+  const std::optional<rt::Currency> read = AmountIn(f, record);
+  *amount = read.value_or(rt::Currency());
+  return read ? f4doubleIn(f, record) : std::numeric_limits<double>::quiet_NaN();
 }
 
 int AssignText(FIELD4* f, const QString& text) {

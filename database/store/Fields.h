@@ -11,6 +11,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/runtime/Currency.h"
 
@@ -36,16 +37,22 @@ bool MemoReadable(FIELD4* f);
 bool HasMemo(FIELD4* f);
 bool HasMemoIn(FIELD4* f, const char* record);
 int32_t Long32(FIELD4* f);
-rt::Currency Amount(FIELD4* f);
-// Amount of the field in a record given by d4record or d4readRecords (any thread).
-rt::Currency AmountIn(FIELD4* f, const char* record);
-// The field's number in a record given by d4record or d4readRecords (any thread) as
-// f4doubleIn reads it, with AmountIn in `amount`, from one reading of a plain text.
+// Numbers are read strictly, by one reader: a plain decimal text at once, any other
+// text only when it is blank or a number (blanks, a sign, digits with one point or
+// decimal comma, an exponent, blanks); "*****" left by an overflow, letters or "12x4.5"
+// are no number and give none, never a prefix of theirs.
+// The amount of the current record; nothing when the stored text is no number.
+std::optional<rt::Currency> Amount(FIELD4* f);
+// The same where a value is required: throws (e4data, naming the field) for no number.
+rt::Currency ReadableAmount(FIELD4* f);
+// The amount in a record given by d4record or d4readRecords (any thread); nothing when
+// the stored text is no number.
+std::optional<rt::Currency> AmountIn(FIELD4* f, const char* record);
+// The field's number in such a record as f4doubleIn reads a number; NaN when the stored
+// text is no number.
+double NumberIn(FIELD4* f, const char* record);
+// NumberIn with AmountIn in `amount` (0 where NaN), from one reading of a plain text.
 double NumberAndAmountIn(FIELD4* f, const char* record, rt::Currency* amount);
-// False when the number field's text in the record is neither blank nor a number (blanks,
-// a sign, digits with one point or decimal comma, an exponent, blanks): "*****" left by an
-// overflow, letters.
-bool NumberReadableIn(FIELD4* f, const char* record);
 
 // Writes; each returns the engine's code (a text beyond 2 GiB: e4overflow).
 int AssignText(FIELD4* f, const QString& text);

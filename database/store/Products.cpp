@@ -29,13 +29,13 @@ void WriteFields(const Session& s, const ProductFields& f, const ProductRecord& 
   Assign(s, f.location, r.location);
   Assign(s, f.groupid, r.group);
   Assign(s, f.hide, r.hidden ? QStringLiteral("T") : QStringLiteral("F"));
-  Assign(s, f.reordlev, r.reorderLevel.ToDouble());
-  Assign(s, f.reordqty, r.reorderQty.ToDouble());
+  Assign(s, f.reordlev, r.reorderLevel.value().ToDouble());
+  Assign(s, f.reordqty, r.reorderQty.value().ToDouble());
   Assign(s, f.leadtime, r.leadTime);
   Assign(s, f.manuf, r.manuf);
   Assign(s, f.vendor, r.vendor);
-  Assign(s, f.stdcost, r.stdCost.ToDouble());
-  Assign(s, f.stdprice, r.stdPrice.ToDouble());
+  Assign(s, f.stdcost, r.stdCost.value().ToDouble());
+  Assign(s, f.stdprice, r.stdPrice.value().ToDouble());
   Assign(s, f.custom[0], r.custom1);
   Assign(s, f.custom[1], r.custom2);
   Assign(s, f.custom[2], r.custom3);
@@ -131,7 +131,10 @@ Result<ProductRecord> Products::Get(int32_t id, DATA4* open) const {
     Table tb(session_, open, kFile);
     if (!tb.ok()) return tb.failure();
     if (!SeekProduct(session_, tb.get(), id)) return Status::Of(Failure::kNotFound);
-    return Read(ProductFields(tb.get()));
+    // The product whole, to be edited: an amount that cannot be read is an error.
+    const ProductFields f(tb.get());
+    for (FIELD4* amount : {f.reordlev, f.reordqty, f.stdcost, f.stdprice}) ReadableAmount(amount);
+    return Read(f);
   });
 }
 
@@ -394,8 +397,8 @@ Result<rt::Currency> Products::StdAmount(int32_t id, AmountType type, DATA4* ope
     if (!tb.ok()) return tb.failure();
     if (!SeekProduct(session_, tb.get(), id)) return Status::Of(Failure::kNotFound);
     switch (type) {
-      case AmountType::kStdCost: return Amount(FieldOf(tb.get(), "stdcost"));
-      case AmountType::kStdPrice: return Amount(FieldOf(tb.get(), "stdprice"));
+      case AmountType::kStdCost: return ReadableAmount(FieldOf(tb.get(), "stdcost"));
+      case AmountType::kStdPrice: return ReadableAmount(FieldOf(tb.get(), "stdprice"));
     }
     return rt::Currency();
   });

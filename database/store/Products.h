@@ -48,7 +48,8 @@ struct ProductRecord {
   QString partNo, name, leadTime, custom1, custom2, custom3, custom4, notes;
   int32_t location = -1, group = -1, manuf = -1, vendor = -1;
   bool hidden = false;
-  rt::Currency reorderLevel, reorderQty, stdCost, stdPrice;
+  // Nothing where the stored text is no number (only as read; a write needs them all).
+  std::optional<rt::Currency> reorderLevel, reorderQty, stdCost, stdPrice;
 
   bool operator==(const ProductRecord&) const = default;
 };
@@ -57,7 +58,7 @@ struct ProductRecord {
 // visible products share the part number.
 struct PartNoEntry {
   int32_t id = -1;
-  rt::Currency stdCost, stdPrice;
+  std::optional<rt::Currency> stdCost, stdPrice;  // nothing where the stored text is no number
 };
 
 // The visible products by PartNoKey of their part numbers.

@@ -82,8 +82,8 @@ bool TranRecord::Notes(QString* note) const {
   return true;
 }
 
-double TranRecord::Units() const { return f4doubleIn(f_.units, rec_); }
-double TranRecord::UnitPrice() const { return f4doubleIn(f_.unitprc, rec_); }
+double TranRecord::Units() const { return NumberIn(f_.units, rec_); }
+double TranRecord::UnitPrice() const { return NumberIn(f_.unitprc, rec_); }
 
 TranRecord TranView::Record() const { return TranRecord(f_, d4record(tb_)); }
 

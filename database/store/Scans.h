@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "database/store/Codes.h"
@@ -46,11 +47,11 @@ class ProductView {
   int32_t Group() const;
   int32_t Manuf() const;
   int32_t Vendor() const;
-  // The amounts as currency, read from their stored text.
-  rt::Currency ReorderLevel() const { return Amount(f_.reordlev); }
-  rt::Currency ReorderQty() const { return Amount(f_.reordqty); }
-  rt::Currency StdCost() const { return Amount(f_.stdcost); }
-  rt::Currency StdPrice() const { return Amount(f_.stdprice); }
+  // The amounts as currency, read from their stored text; nothing when it is no number.
+  std::optional<rt::Currency> ReorderLevel() const { return Amount(f_.reordlev); }
+  std::optional<rt::Currency> ReorderQty() const { return Amount(f_.reordqty); }
+  std::optional<rt::Currency> StdCost() const { return Amount(f_.stdcost); }
+  std::optional<rt::Currency> StdPrice() const { return Amount(f_.stdprice); }
   bool HasNotes() const { return HasMemo(f_.notes); }
   bool NotesReadable() const { return MemoReadable(f_.notes); }
   QString Notes() const;  // trimmed
@@ -97,12 +98,10 @@ class TranRecord {
   int32_t ShipMethod() const;
   double Units() const;
   double UnitPrice() const;
-  // The same, with the amount as currency in `amount`: the text read once.
+  // The same, with the amount as currency in `amount`: the text read once. NaN (and 0)
+  // when the stored text is no number.
   double Units(rt::Currency* amount) const { return NumberAndAmountIn(f_.units, rec_, amount); }
   double UnitPrice(rt::Currency* amount) const { return NumberAndAmountIn(f_.unitprc, rec_, amount); }
-  // False when the stored text is not a number (NumberReadableIn).
-  bool UnitsReadable() const { return NumberReadableIn(f_.units, rec_); }
-  bool UnitPriceReadable() const { return NumberReadableIn(f_.unitprc, rec_); }
   // The stored date's bytes (8 in a date field) as one number: equal dates, equal keys.
   uint64_t DateKey() const;
   bool HasNotes() const { return HasMemoIn(f_.notes, rec_); }
@@ -129,11 +128,9 @@ class TranView {
   double UnitPrice() const { return Record().UnitPrice(); }
   double Units(rt::Currency* amount) const { return Record().Units(amount); }
   double UnitPrice(rt::Currency* amount) const { return Record().UnitPrice(amount); }
-  bool UnitsReadable() const { return Record().UnitsReadable(); }
-  bool UnitPriceReadable() const { return Record().UnitPriceReadable(); }
-  // The amounts as currency, read from their stored text.
-  rt::Currency UnitsAmount() const { return Amount(f_.units); }
-  rt::Currency UnitPriceAmount() const { return Amount(f_.unitprc); }
+  // The amounts as currency, read from their stored text; nothing when it is no number.
+  std::optional<rt::Currency> UnitsAmount() const { return Amount(f_.units); }
+  std::optional<rt::Currency> UnitPriceAmount() const { return Amount(f_.unitprc); }
   bool HasNotes() const { return HasMemo(f_.notes); }
   bool NotesReadable() const { return MemoReadable(f_.notes); }
   QString Notes() const;  // trimmed

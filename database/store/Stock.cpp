@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "database/store/Fields.h"
@@ -49,34 +50,42 @@ rt::Currency ToCurrency(Wide v) {
 
 double ToDouble(Wide v) { return static_cast<double>(v) / rt::Currency::kScale; }
 
+// The fields of a row that could not be read, as bits.
+enum UnreadableField : uint8_t { kUnitsField = 1, kPriceField = 2 };
+
 // Running sums of one product's rows; with `unitsOnly` the unit counts alone. A row
 // adds to the sums of one cache line: those of receiving and shipping in the first, the
 // others in the second; the physical units follow from the received and shipped ones.
+// A value that cannot be read adds nothing and leaves its sums unknown.
 class alignas(64) StockWalk {
  public:
   // The row whose bytes are `record` (d4record, d4readRecords); `seen` is given the
-  // units and unit amount of each product of them that is summed.
+  // units and unit amount of each product of them that is summed. The fields of the
+  // row that could not be read (UnreadableField bits).
   template <class Seen>
-  void Apply(const TranFields& f, const char* record, bool unitsOnly, Seen seen) {
+  uint8_t Apply(const TranFields& f, const char* record, bool unitsOnly, Seen seen) {
     const long type = f4longIn(f.trantype, record);
-    if (type < 1 || type > 5) return;
-    const rt::Currency u = AmountIn(f.units, record);
+    if (type < 1 || type > 5) return 0;
+    const std::optional<rt::Currency> u = AmountIn(f.units, record);
+    uint8_t bad = u ? 0 : kUnitsField;
     const auto price = [&] {
-      const rt::Currency p = AmountIn(f.unitprc, record);
-      seen(u, p);
+      const std::optional<rt::Currency> p = AmountIn(f.unitprc, record);
+      if (!p) bad |= kPriceField;
+      seen(u.value_or(rt::Currency()), p.value_or(rt::Currency()));
       return p;
     };
     Apply(static_cast<TranType>(type), u, price, unitsOnly);
+    return bad;
   }
-  void Apply(const TranFields& f, const char* record, bool unitsOnly = false) {
-    Apply(f, record, unitsOnly, [](rt::Currency, rt::Currency) {});
+  uint8_t Apply(const TranFields& f, const char* record, bool unitsOnly = false) {
+    return Apply(f, record, unitsOnly, [](rt::Currency, rt::Currency) {});
   }
   void Apply(const TranRow& r) {
-    Apply(r.type, r.units, [&r] { return r.unitPrice; });
+    Apply(r.type, r.units, [&r] { return std::optional(r.unitPrice); });
   }
   // Takes back what Apply(r) added.
   void Remove(const TranRow& r) {
-    Apply(r.type, rt::Currency::FromRaw(0) - r.units, [&r] { return r.unitPrice; });
+    Apply(r.type, rt::Currency::FromRaw(0) - r.units, [&r] { return std::optional(r.unitPrice); });
   }
   void Include(const StockWalk& o) {
     const std::pair<Wide*, Wide> sums[] = {{&receivedUnits_, o.receivedUnits_}, {&receivedCost_, o.receivedCost_},
@@ -84,30 +93,41 @@ class alignas(64) StockWalk {
                                            {&onOrder_, o.onOrder_},             {&onOrderCost_, o.onOrderCost_},
                                            {&allocated_, o.allocated_}};
     for (const auto& [sum, more] : sums) *sum = Add(*sum, more);
+    unknown_ |= o.unknown_;
   }
 
-  // One row; `price` gives its unit amount, read only for the types that use it.
+  // One row; `price` gives its unit amount (nothing when it cannot be read), read only
+  // for the types that use it; `u` nothing when the units cannot be read.
   template <class Price>
-  void Apply(TranType type, rt::Currency u, Price price, bool unitsOnly = false) {
-    const Wide units = u.Raw();
+  void Apply(TranType type, std::optional<rt::Currency> u, Price price, bool unitsOnly = false) {
+    const Wide units = u ? u->Raw() : 0;
+    const auto add = [this](Wide& sum, Sum which, Wide v, bool known) {
+      sum = Add(sum, v);
+      if (!known) unknown_ |= which;
+    };
+    const auto value = [&](Wide& sum, Sum which) {
+      if (unitsOnly) return;
+      const std::optional<rt::Currency> p = price();
+      add(sum, which, u && p ? Product(*u, *p) : 0, u && p);
+    };
     switch (type) {
       case TranType::kOnOrder:
-        onOrder_ = Add(onOrder_, units);
-        if (!unitsOnly) onOrderCost_ = Add(onOrderCost_, Product(u, price()));
+        add(onOrder_, kOnOrderSum, units, u.has_value());
+        value(onOrderCost_, kOnOrderCostSum);
         break;
       case TranType::kReceive:
-        receivedUnits_ = Add(receivedUnits_, units);
-        if (!unitsOnly) receivedCost_ = Add(receivedCost_, Product(u, price()));
+        add(receivedUnits_, kReceivedUnitsSum, units, u.has_value());
+        value(receivedCost_, kReceivedCostSum);
         break;
       case TranType::kShrinkage:
-        receivedUnits_ = Add(receivedUnits_, -units);
+        add(receivedUnits_, kReceivedUnitsSum, -units, u.has_value());
         break;
       case TranType::kShip:
-        shippedUnits_ = Add(shippedUnits_, units);
-        if (!unitsOnly) shippedValue_ = Add(shippedValue_, Product(u, price()));
+        add(shippedUnits_, kShippedUnitsSum, units, u.has_value());
+        value(shippedValue_, kShippedValueSum);
         break;
       case TranType::kAllocate:
-        allocated_ = Add(allocated_, units);
+        add(allocated_, kAllocatedSum, units, u.has_value());
         break;
     }
   }
@@ -150,6 +170,7 @@ class alignas(64) StockWalk {
     s.m_curNumUnitsOnOrder = ToCurrency(Add(s.m_curNumUnitsOnOrder.Raw(), onOrder_));
     s.m_curNumUnitsInStock_Available = s.m_curNumUnitsInStock_Physical - s.m_curNumUnitsAllocated;
     if (unitsOnly) {
+      s.uncomputed |= Uncomputed(true);
       stats = s;
       return;
     }
@@ -164,10 +185,36 @@ class alignas(64) StockWalk {
     }
     s.m_curStkCostAvg = s.m_curNumUnitsInStock_Physical * s.m_curAvgCostPerUnit;
     s.m_curStkPriceAvg = s.m_curNumUnitsInStock_Physical * s.m_curAvgPricePerUnit;
+    s.uncomputed |= Uncomputed(false);
     stats = s;
   }
 
  private:
+  // The sums, as bits of unknown_.
+  enum Sum : uint8_t {
+    kReceivedUnitsSum = 1 << 0,
+    kReceivedCostSum = 1 << 1,
+    kShippedUnitsSum = 1 << 2,
+    kShippedValueSum = 1 << 3,
+    kOnOrderSum = 1 << 4,
+    kOnOrderCostSum = 1 << 5,
+    kAllocatedSum = 1 << 6,
+  };
+  // The figures made from an unknown sum (StockFigures::Figure bits).
+  uint16_t Uncomputed(bool unitsOnly) const {
+    using F = StockFigures;
+    const bool physical = (unknown_ & (kReceivedUnitsSum | kShippedUnitsSum)) != 0;
+    uint16_t out = 0;
+    if (physical) out |= F::kPhysical | F::kAvailable;
+    if (unknown_ & kAllocatedSum) out |= F::kAllocated | F::kAvailable;
+    if (unknown_ & kOnOrderSum) out |= F::kOnOrder;
+    if (unitsOnly) return out;
+    if (unknown_ & kOnOrderCostSum) out |= F::kOnOrderCost;
+    if (unknown_ & (kReceivedUnitsSum | kReceivedCostSum)) out |= F::kAvgCost | F::kStkCostAvg;
+    if (unknown_ & (kShippedUnitsSum | kShippedValueSum)) out |= F::kAvgPrice | F::kStkPriceAvg;
+    if (physical) out |= F::kStkCostAvg | F::kStkPriceAvg;
+    return out;
+  }
   // How far each figure lies outside the currency range; 0 inside.
   struct Beyond {
     std::array<Wide, 7> sums{};       // physical, allocated, on order, available, on-order cost, received cost, shipped value
@@ -190,6 +237,7 @@ class alignas(64) StockWalk {
 
   Wide receivedUnits_ = 0, receivedCost_ = 0, shippedUnits_ = 0, shippedValue_ = 0;
   Wide onOrder_ = 0, onOrderCost_ = 0, allocated_ = 0;
+  uint8_t unknown_ = 0;  // Sum bits
 };
 
 // Calls `row` for each row of the product on tag prodid until it returns false.
@@ -251,16 +299,36 @@ bool WithoutOverflow(Step step) {
   }
 }
 
+// The values of a pass that could not be read, by product.
+using UnreadableRows = std::vector<std::pair<int32_t, StockFigures::Unreadable>>;
+
+// Names the fields `bad` (UnreadableField bits) of the row whose bytes are `record`.
+template <class Name>
+void NameUnreadable(const TranFields& f, const char* record, uint8_t bad, Name name) {
+  const auto id = static_cast<int32_t>(f4longIn(f.rowid, record));
+  if (bad & kUnitsField) name(StockFigures::Unreadable{id, "UNITS"});
+  if (bad & kPriceField) name(StockFigures::Unreadable{id, "UNITPRC"});
+}
+
+// Puts the values named in transaction order.
+void SortUnreadable(std::vector<StockFigures::Unreadable>& named) {
+  std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+    return a.tranId != b.tranId ? a.tranId < b.tranId : std::string_view(a.field) < std::string_view(b.field);
+  });
+}
+
 // Adds the row whose bytes are `record` onto its product's sums; an Overflow fails that
-// product alone.
+// product alone. Values that cannot be read are named in `unreadable`.
 template <class Seen>
 void SumRow(const TranFields& fields, const char* record, bool unitsOnly, Walks& walks,
-            std::unordered_set<int32_t>& overflowed, Seen seen) {
+            std::unordered_set<int32_t>& overflowed, UnreadableRows& unreadable, Seen seen) {
   const long id = f4longIn(fields.prodid, record);
   if (id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max()) return;
   const auto key = static_cast<int32_t>(id);
   StockWalk& walk = walks[key];
-  if (!WithoutOverflow([&] { walk.Apply(fields, record, unitsOnly, seen); })) overflowed.insert(key);
+  uint8_t bad = 0;
+  if (!WithoutOverflow([&] { bad = walk.Apply(fields, record, unitsOnly, seen); })) overflowed.insert(key);
+  if (bad != 0) NameUnreadable(fields, record, bad, [&](const auto& u) { unreadable.emplace_back(key, u); });
 }
 
 // Units and unit amounts below this many ten-thousandths make products below 2^94:
@@ -276,7 +344,7 @@ constexpr size_t kReadBytes = 64u << 10;
 // amount summed is small (kSmallRaw). False, nothing added, where one is not, or a read
 // fails: the walk in record order is then the one to make.
 bool SumInBlocks(DATA4* tb, const TranFields& fields, uint32_t last, bool unitsOnly, size_t rowsPerBlock,
-                 Walks& walks, std::unordered_set<int32_t>& overflowed) {
+                 Walks& walks, std::unordered_set<int32_t>& overflowed, UnreadableRows& unreadable) {
   rowsPerBlock = std::max<size_t>(rowsPerBlock, 1);
   const auto width = static_cast<size_t>(d4recWidth(tb));
   const size_t perRead = std::clamp<size_t>(kReadBytes / width, 1, rowsPerBlock);
@@ -287,6 +355,7 @@ bool SumInBlocks(DATA4* tb, const TranFields& fields, uint32_t last, bool unitsO
   rt::ParallelRanges(std::min(blocks, rt::ParallelThreads()), 1, [&](size_t, size_t) {
     Walks part;
     std::unordered_set<int32_t> partOverflowed;
+    UnreadableRows partUnreadable;
     bool small = true;
     const auto seen = [&small](rt::Currency u, rt::Currency p) {
       small = small && u.Raw() < kSmallRaw && u.Raw() > -kSmallRaw && p.Raw() < kSmallRaw && p.Raw() > -kSmallRaw;
@@ -302,7 +371,7 @@ bool SumInBlocks(DATA4* tb, const TranFields& fields, uint32_t last, bool unitsO
         }
         for (size_t i = 0; i < n; ++i) {
           const char* record = rows.data() + i * width;
-          if (record[0] != '*') SumRow(fields, record, unitsOnly, part, partOverflowed, seen);
+          if (record[0] != '*') SumRow(fields, record, unitsOnly, part, partOverflowed, partUnreadable, seen);
         }
       }
     }
@@ -311,10 +380,12 @@ bool SumInBlocks(DATA4* tb, const TranFields& fields, uint32_t last, bool unitsO
     const std::lock_guard<std::mutex> hold(lock);
     walks.Include(part);
     overflowed.insert(partOverflowed.begin(), partOverflowed.end());
+    unreadable.insert(unreadable.end(), partUnreadable.begin(), partUnreadable.end());
   });
   if (summable) return true;
   walks = Walks();
   overflowed.clear();
+  unreadable.clear();
   return false;
 }
 
@@ -327,11 +398,16 @@ Status Stock::ProductStats(StockFigures& stats, DATA4* open, Figures which) cons
     const TranFields fields(tb.get());
     const bool unitsOnly = which == Figures::kUnits;
     StockWalk walk;
+    std::vector<StockFigures::Unreadable> unreadable;
     ForEachProductRow(session_, tb.get(), stats.m_nProductID, [&] {
-      walk.Apply(fields, d4record(tb.get()), unitsOnly);
+      const char* record = d4record(tb.get());
+      if (const uint8_t bad = walk.Apply(fields, record, unitsOnly))
+        NameUnreadable(fields, record, bad, [&](const auto& u) { unreadable.push_back(u); });
       return true;
     });
     walk.Finish(stats, unitsOnly);
+    SortUnreadable(unreadable);
+    stats.unreadable.insert(stats.unreadable.end(), unreadable.begin(), unreadable.end());
     return Status::Ok();
   });
 }
@@ -348,6 +424,7 @@ Status Stock::AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, 
     const bool unitsOnly = which == Figures::kUnits;
     Walks walks;
     std::unordered_set<int32_t> overflowed;
+    UnreadableRows unreadable;
     // The tags leave deleted rows out; so does this pass. It starts on the last row
     // counted (the handle's own changes stored, as a walk starts), sums the rows before
     // it in blocks and walks on from it; from the first row where the blocks cannot.
@@ -355,11 +432,11 @@ Status Stock::AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, 
     const long count = scan.RecordCount();
     bool on = scan.FirstInRecordOrder(RowScan::Read::kBlocks, count);
     if (count > 1 && !SumInBlocks(tb, fields, static_cast<uint32_t>(count - 1), unitsOnly,
-                                  rt::RecordsPerRange(kRowsPerBlock), walks, overflowed)) {
+                                  rt::RecordsPerRange(kRowsPerBlock), walks, overflowed, unreadable)) {
       on = scan.FirstInRecordOrder(RowScan::Read::kBlocks);
     }
     for (; on; on = scan.Next()) {
-      SumRow(fields, d4record(tb), unitsOnly, walks, overflowed, [](rt::Currency, rt::Currency) {});
+      SumRow(fields, d4record(tb), unitsOnly, walks, overflowed, unreadable, [](rt::Currency, rt::Currency) {});
     }
     std::unordered_map<int32_t, StockFigures> result;
     result.reserve(walks.size());
@@ -375,6 +452,10 @@ Status Stock::AllProductStats(std::unordered_map<int32_t, StockFigures>& stats, 
         overflowed.insert(id);
       }
     }
+    for (const auto& [id, value] : unreadable)
+      if (const auto at = result.find(id); at != result.end()) at->second.unreadable.push_back(value);
+    for (auto& [id, s] : result)
+      if (!s.unreadable.empty()) SortUnreadable(s.unreadable);
     stats.swap(result);
     failed.swap(overflowed);
     return Status::Ok();
@@ -408,8 +489,10 @@ Result<std::vector<size_t>> Stock::Overflowing(const std::vector<TranRow>& entri
           TranRow& r = stored[id];
           r.prodId = static_cast<int32_t>(f4long(fields.prodid));
           r.type = static_cast<TranType>(type);
-          r.units = Amount(fields.units);
-          r.unitPrice = Amount(fields.unitprc);
+          // A value that cannot be read was summed as nothing: nothing to take back.
+          const char* record = d4record(tb.get());
+          r.units = AmountIn(fields.units, record).value_or(rt::Currency());
+          r.unitPrice = AmountIn(fields.unitprc, record).value_or(rt::Currency());
           pending[r.prodId].Apply(r);
           return;
         }

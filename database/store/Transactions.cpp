@@ -27,8 +27,8 @@ TranRow ReadFields(const TranFields& f) {
   r.prodId = Long32(f.prodid);
   r.date = Text(f.trandate);
   r.type = static_cast<TranType>(Long32(f.trantype));
-  r.units = Amount(f.units);
-  r.unitPrice = Amount(f.unitprc);
+  r.units = ReadableAmount(f.units);
+  r.unitPrice = ReadableAmount(f.unitprc);
   r.note = Memo(f.notes);
   r.catId = Long32(f.catid);
   r.acctId = Long32(f.shipmethod);

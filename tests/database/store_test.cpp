@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <cerrno>
 #include <cstring>
@@ -67,25 +68,46 @@ TEST_F(StoreSessionTest, FieldSetsNameTheSchemasFieldsAndResolveOnOpen) {
   }
 }
 
-// An amount field reads as the currency its number converts to, whatever its text:
-// plain decimals, blanks, signs, more decimals than four, long and odd texts, a comma
-// in the decimal point's place or elsewhere.
-TEST_F(StoreSessionTest, AmountsReadAsTheCurrencyOfTheirNumber) {
+// An amount field reads as the currency its number converts to when its text is blank
+// or a number: plain decimals, blanks, signs, more decimals than four, an exponent, long
+// texts, a comma in the decimal point's place. Any other text is no number, never a
+// prefix of it: no amount (a throw where one is required), NaN as a number.
+TEST_F(StoreSessionTest, AmountsReadAsTheCurrencyOfTheirNumberAndOtherTextsAsNone) {
   store::Table tb(session_, nullptr, PathOf("svltran.dbf"));
   ASSERT_TRUE(tb.ok());
   FIELD4* units = store::TranFields(tb.get()).units;
   const int len = f4len_v(units);
-  const char* texts[] = {"12.3400", "-0.0001", "0", "-0.0000", "", "-", ".", "  .5", "1234567890.1234",
-                         "99999999999999", "999999999999999", "123456789012.3456", "1.23456", "0.00005",
-                         "-12.5", "7.", "1.2.3", "1e5", "+5", "12 3", "*****", "00000000000000012.5",
-                         "900719925474.099", "900719925474.1", "-0.1", "0.3", "123.45", "-00.0500", "0.",
-                         "-.", "12.3400 ", "1234567890123456", "00000000000000000001", "12,3400", "-0,0001",
-                         "1,234.5", "1,234,5678", "123456789012,3456", "12,34"};
-  for (const char* text : texts) {
+  const struct {
+    const char* text;
+    bool number;
+  } cases[] = {{"12.3400", true}, {"-0.0001", true}, {"0", true}, {"-0.0000", true}, {"", true}, {"-", false},
+               {".", false}, {"  .5", true}, {"1234567890.1234", true}, {"99999999999999", true},
+               {"999999999999999", true}, {"123456789012.3456", true}, {"1.23456", true}, {"0.00005", true},
+               {"-12.5", true}, {"7.", true}, {"1.2.3", false}, {"1e5", true}, {"+5", true}, {"12 3", false},
+               {"*****", false}, {"00000000000000012.5", true}, {"900719925474.099", true},
+               {"900719925474.1", true}, {"-0.1", true}, {"0.3", true}, {"123.45", true}, {"-00.0500", true},
+               {"0.", true}, {"-.", false}, {"12.3400 ", true}, {"1234567890123456", true},
+               {"00000000000000000001", true}, {"12,3400", true}, {"-0,0001", true}, {"1,234.5", false},
+               {"1,234,5678", false}, {"123456789012,3456", true}, {"12,34", false}, {"12x4.5", false},
+               {"****", false}, {"abc", false}, {"xyz", false}, {"--", false}, {"12x", false}, {"1e", false},
+               {"1.5E+1", true}};
+  for (const auto& c : cases) {
+    const char* text = c.text;
     std::string bytes(text);
     ASSERT_LE(bytes.size(), static_cast<size_t>(len));
     bytes.insert(0, static_cast<size_t>(len) - bytes.size(), ' ');
     std::memcpy(f4ptr(units), bytes.data(), bytes.size());
+    rt::Currency amount;
+    // Read from the record's bytes, as a pass in several threads does, the same.
+    const char* record = d4record(tb.get());
+    if (!c.number) {
+      EXPECT_EQ(store::AmountIn(units, record), std::nullopt) << text;
+      EXPECT_ANY_THROW(store::ReadableAmount(units)) << text;
+      EXPECT_EQ(store::Amount(units), std::nullopt) << text;
+      EXPECT_TRUE(std::isnan(store::NumberIn(units, record))) << text;
+      EXPECT_TRUE(std::isnan(store::NumberAndAmountIn(units, record, &amount))) << text;
+      continue;
+    }
     rt::Currency expected;
     bool raised = false;
     try {
@@ -93,19 +115,18 @@ TEST_F(StoreSessionTest, AmountsReadAsTheCurrencyOfTheirNumber) {
     } catch (...) {
       raised = true;
     }
-    rt::Currency amount;
-    // Read from the record's bytes, as a pass in several threads does, the same.
-    const char* record = d4record(tb.get());
     if (raised) {
       EXPECT_ANY_THROW(store::AmountIn(units, record)) << text;
-      EXPECT_ANY_THROW(store::Amount(units)) << text;
+      EXPECT_ANY_THROW(store::ReadableAmount(units)) << text;
       EXPECT_ANY_THROW(store::NumberAndAmountIn(units, record, &amount)) << text;
     } else {
-      EXPECT_EQ(store::Amount(units).Raw(), expected.Raw()) << text;
-      EXPECT_EQ(store::AmountIn(units, record).Raw(), expected.Raw()) << text;
+      EXPECT_EQ(store::ReadableAmount(units).Raw(), expected.Raw()) << text;
+      EXPECT_EQ(store::Amount(units), expected) << text;
+      EXPECT_EQ(store::AmountIn(units, record), expected) << text;
       // Read once for both, the number is f4double's to the bit (-0 included).
       EXPECT_EQ(std::bit_cast<uint64_t>(store::NumberAndAmountIn(units, record, &amount)), std::bit_cast<uint64_t>(f4double(units)))
           << text;
+      EXPECT_EQ(std::bit_cast<uint64_t>(store::NumberIn(units, record)), std::bit_cast<uint64_t>(f4double(units))) << text;
       EXPECT_EQ(amount.Raw(), expected.Raw()) << text;
     }
   }
@@ -885,8 +906,8 @@ TEST_F(ProductStoreTest, ARecordReadsBackAsWrittenAndALockedRowKeepsIt) {
             QStringList({QStringLiteral("Ä-1"), r.name, r.leadTime, r.custom1, QString(), r.custom4, r.notes}));
   EXPECT_EQ(std::vector<int32_t>({g.location, g.group, g.manuf, g.vendor}), std::vector<int32_t>({1001, 1002, 1003, 1004}));
   EXPECT_TRUE(g.hidden);
-  EXPECT_EQ(std::vector<rt::Currency>({g.reorderLevel, g.reorderQty, g.stdCost, g.stdPrice}),
-            std::vector<rt::Currency>({r.reorderLevel, r.reorderQty, r.stdCost, r.stdPrice}));
+  EXPECT_EQ(std::vector<std::optional<rt::Currency>>({g.reorderLevel, g.reorderQty, g.stdCost, g.stdPrice}),
+            std::vector<std::optional<rt::Currency>>({r.reorderLevel, r.reorderQty, r.stdCost, r.stdPrice}));
   EXPECT_EQ(products.Get(4711).status.failure, Failure::kNotFound);
   EXPECT_EQ(products.Update(4711, r).failure, Failure::kNotFound);
 
@@ -1023,8 +1044,8 @@ TEST_F(ProductStoreTest, FiguresReadRightWhateverTheirDecimalMarkAndASaveWritesT
     const testenv::ProcessLocale l(locale);
     for (int32_t i = 1001; i <= 1003; ++i) {
       const store::ProductRecord p = products.Get(i).value;
-      EXPECT_EQ(std::vector<rt::Currency>({p.reorderLevel, p.reorderQty, p.stdCost, p.stdPrice}),
-                std::vector<rt::Currency>(
+      EXPECT_EQ(std::vector<std::optional<rt::Currency>>({p.reorderLevel, p.reorderQty, p.stdCost, p.stdPrice}),
+                std::vector<std::optional<rt::Currency>>(
                     {product.reorderLevel, product.reorderQty, product.stdCost, product.stdPrice}));
       const store::TranRow t = transactions.Get(i).value;
       EXPECT_EQ(std::make_pair(t.units, t.unitPrice), std::make_pair(tran.units, tran.unitPrice));

@@ -131,10 +131,12 @@ TEST_F(ExportTest, NamesTheProductsWhoseNumbersTheImportRefuses) {
     const char* stock;
     const char* reorderLevel;
     const char* price;
+    const char* storedUnits = nullptr;  // the units as stored instead, when given
   } cases[] = {
       {"AT-MOST", "2000000000", "2000000000", "0"},
       {"OVER", "2000000000.0001", "0", "0"},
       {"TWO", "0", "2500000000", "-1"},
+      {"UNREAD", "5", "0", "0", "12x4.5"},
   };
   for (const auto& c : cases) {
     clsProd p = stocktest::NewProduct(QLatin1String(c.part), QLatin1String(c.part));
@@ -144,15 +146,24 @@ TEST_F(ExportTest, NamesTheProductsWhoseNumbersTheImportRefuses) {
     ASSERT_GT(id, 0);
     if (Cur(c.stock) > rt::Currency()) {
       ASSERT_GT(AddTran(id, store::Code(store::TranType::kReceive), c.stock, "1"), 0);
+      if (c.storedUnits) {
+        dbtest::OverwriteLastField(gDB().TranTable(), "UNITS", c.storedUnits);
+        dbtest::OverwriteLastField(gDB().ProductsTable(), "STDCOST", "*****");
+      }
     }
   }
+  prompts->Expect(QStringLiteral("These products were written with \"(cannot be read)\" in place of a stored number "
+                                 "that is no number, or \"(cannot be computed)\" for a stock made from units that cannot "
+                                 "be read (Transaction History names them); importing the file refuses them until "
+                                 "their rows are changed:\nUNREAD [UNREAD]: BEGINNINGINVENTORY, STDUNITCOST"));
   prompts->Expect(QStringLiteral("The product import takes numbers from 0 to 2000000000 only. These products were "
                                  "written with a number outside that range, so importing the file will refuse it "
                                  "until their rows are changed:\nOVER [OVER]: BEGINNINGINVENTORY\n"
                                  "TWO [TWO]: REORDERLEVEL, STDUNITPRICE"));
   EXPECT_EQ(Export().mid(1), (QStringList{"AT-MOST,AT-MOST,,,2000000000,2000000000,0,,,,0,0,,,,,",
                                           "OVER,OVER,,,2000000000.0001,0,0,,,,0,0,,,,,",
-                                          "TWO,TWO,,,0,2500000000,0,,,,0,-1,,,,,"}));
+                                          "TWO,TWO,,,0,2500000000,0,,,,0,-1,,,,,",
+                                          "UNREAD,UNREAD,,,(cannot be computed),0,0,,,,(cannot be read),0,,,,,"}));
 }
 
 TEST_F(ExportTest, FollowsThePartNumberOrderWhenPartNumbersComeFirst) {

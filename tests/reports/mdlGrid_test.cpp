@@ -64,6 +64,8 @@ TEST_F(mdlGridTest, FormatGridValueByDataType) {
       {"D", QStringLiteral("20260315"), "de_DE", QStringLiteral("15.03.2026")},
       {"D", QStringLiteral("        "), "en_US", QString()},
       {"D", QStringLiteral("2023XX01"), "en_US", QStringLiteral("(cannot be read)")},
+      {"D", QStringLiteral("20231345"), "en_US", QStringLiteral("(cannot be read)")},
+      {"D", QStringLiteral("20240229"), "en_US", QStringLiteral("2/29/2024")},
       {"X", QStringLiteral("as is"), "en_US", QStringLiteral("as is")},
   };
   for (const Case& c : cases) {

@@ -6,9 +6,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "database/SampleDatabase.h"
@@ -328,6 +333,236 @@ TEST_F(mdlInventoryGridTest, BulkAndPerProductFiguresAgreeOnAGeneratedDatabase) 
           EXPECT_EQ(bulk.CellValue(r, col), single.CellValue(r, col)) << r << "," << col;
       }
     }
+  }
+}
+
+// An independent computation of the inventory figures from the stored texts: a
+// stored number is blanks, a sign, digits and at most one point with up to four
+// decimals; anything else cannot be read (nothing).
+namespace model {
+using Wide = __int128;
+std::optional<int64_t> Read(const char* text) {
+  std::string t(text);
+  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.empty()) return 0;
+  size_t i = 0;
+  const bool negative = t[0] == '-';
+  if (negative || t[0] == '+') ++i;
+  int64_t v = 0;
+  int decimals = -1;
+  bool digit = false;
+  for (; i < t.size(); ++i) {
+    if (t[i] == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (t[i] >= '0' && t[i] <= '9' && decimals < 4) {
+      v = v * 10 + (t[i] - '0');
+      digit = true;
+      if (decimals >= 0) ++decimals;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digit) return std::nullopt;
+  for (int d = std::max(decimals, 0); d < 4; ++d) v *= 10;
+  return negative ? -v : v;
+}
+// a / b in ten-thousandths, rounded half to even; `scale` multiplies a first.
+Wide Divide(Wide a, Wide b, Wide scale) {
+  const Wide num = a * scale;
+  Wide q = num / b, r = num % b;
+  if (r < 0) r = -r;
+  const Wide absB = b < 0 ? -b : b;
+  if (2 * r > absB || (2 * r == absB && q % 2 != 0)) q += (num < 0) != (b < 0) ? -1 : 1;
+  return q;
+}
+Wide Times(Wide a, Wide b) { return Divide(a * b, 10000, 1); }
+struct Tran {
+  int type;
+  const char *units, *price;
+};
+struct Product {
+  const char* name;
+  const char *reordlev, *reordqty, *stdcost, *stdprice;
+  std::vector<Tran> trans;
+};
+// The cell of column `col`: a value in ten-thousandths, a value as shown (a product of
+// two numbers), or a mark (text).
+using Cell = std::variant<Wide, QString, double>;
+// A count times an amount as its column shows it: the exact product rounded once, half
+// away from zero, to `decimals`; one that rounds to zero keeps its exact value.
+double Shown(Wide a, Wide b, int decimals) {
+  const Wide exact = a * b;  // in 1e-8
+  Wide unit = 1;
+  for (int d = decimals; d < 8; ++d) unit *= 10;
+  const Wide magnitude = exact < 0 ? -exact : exact;
+  Wide q = (magnitude + unit / 2) / unit;
+  if (exact < 0) q = -q;
+  if (q == 0) return static_cast<double>(exact) / 1e8;
+  Wide scale = 1;
+  for (int d = 0; d < decimals; ++d) scale *= 10;
+  return static_cast<double>(q) / static_cast<double>(scale);
+}
+std::map<int32_t, Cell> Cells(const Product& p, int decimals) {
+  const QString unread = QLatin1String(reports::kUnreadable), none = QLatin1String(reports::kUncomputed);
+  Wide ru = 0, rc = 0, su = 0, sv = 0, oo = 0, ooc = 0, al = 0;
+  bool bRu = false, bRc = false, bSu = false, bSv = false, bOo = false, bOoc = false, bAl = false;
+  for (const Tran& t : p.trans) {
+    const std::optional<int64_t> u = Read(t.units), pr = Read(t.price);
+    const Wide uv = u.value_or(0), pv = pr.value_or(0);
+    switch (t.type) {
+      case 1: oo += uv, bOo |= !u, ooc += Times(uv, pv), bOoc |= !u || !pr; break;
+      case 2: ru += uv, bRu |= !u, rc += Times(uv, pv), bRc |= !u || !pr; break;
+      case 3: ru -= uv, bRu |= !u; break;
+      case 4: su += uv, bSu |= !u, sv += Times(uv, pv), bSv |= !u || !pr; break;
+      case 5: al += uv, bAl |= !u; break;
+    }
+  }
+  const Wide physical = ru - su, available = physical - al;
+  const Wide avgCost = ru > 0 ? Divide(rc, ru, 10000) : 0, avgPrice = su > 0 ? Divide(sv, su, 10000) : 0;
+  const bool bPhys = bRu || bSu, bAvgCost = bRu || bRc, bAvgPrice = bSu || bSv;
+  const auto figure = [&](bool bad, Wide v) { return bad ? Cell(none) : Cell(v); };
+  const auto shown = [&](bool bad, Wide a, Wide b) { return bad ? Cell(none) : Cell(Shown(a, b, decimals)); };
+  const auto stored = [&](const char* text) { return Read(text) ? Cell(Wide(*Read(text))) : Cell(unread); };
+  const std::optional<int64_t> cost = Read(p.stdcost), price = Read(p.stdprice);
+  return {{1011, stored(p.reordlev)},
+          {1012, stored(p.reordqty)},
+          {1014, figure(bPhys, physical)},
+          {1015, figure(bAl, al)},
+          {1016, figure(bPhys || bAl, available)},
+          {1017, figure(bOo, oo)},
+          {1018, stored(p.stdcost)},
+          {1019, stored(p.stdprice)},
+          {1020, figure(bOoc, ooc)},
+          {1021, shown(bPhys || !cost, physical, cost.value_or(0))},
+          {1022, shown(bPhys || !price, physical, price.value_or(0))},
+          {1023, figure(bAvgCost, avgCost)},
+          {1024, figure(bAvgPrice, avgPrice)},
+          {1025, figure(bPhys || bAvgCost, Times(physical, avgCost))},
+          {1026, figure(bPhys || bAvgPrice, Times(physical, avgPrice))},
+          {1028, shown(bOo || !cost, oo, cost.value_or(0))},
+          {1029, figure(bOo || bAvgCost, Times(oo, avgCost))}};
+}
+int64_t Pow10(int n) {
+  int64_t p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+}  // namespace model
+
+// Every figure of the inventory views against the independent computation, on stored
+// texts with 0 to 4 decimals, negatives, products that round to a half and values that
+// cannot be read: a stored value that is no number shows "(cannot be read)", a figure
+// made from it "(cannot be computed)", and so does the total of its column; one message
+// per load names each such value by row and field. Both ways to the figures, under 0
+// to 4 shown decimals; a column set of unit counts alone reads no price.
+TEST_F(mdlInventoryGridTest, EveryFigureMatchesAnIndependentComputationAndUnreadableValuesAreMarked) {
+  const std::vector<model::Product> products = {
+      {"A clean", "5", "10", "2.5", "4.125",
+       {{2, "10", "2"}, {2, "10", "4"}, {3, "5", "9"}, {4, "3", "7.1234"}, {5, "2", "1"}, {1, "1.5", "3"}}},
+      {"B units 12x4.5", "0", "0", "1", "1", {{2, "12x4.5", "1"}, {2, "3", "2.5"}, {1, "4", "1.25"}}},
+      {"C price ****", "0", "0", "0", "0", {{2, "10", "****"}, {4, "2", "5"}}},
+      {"D product fields", "xyz", "12x", "*****", "--", {{2, "3", "1"}, {1, "2", "0.5"}}},
+      {"E negatives", "-1", "0", "-0.5", "0.1", {{2, "-2.5", "-1.0001"}, {4, "0.3333", "0.5"}, {3, "abc", "1"}}},
+      {"F decimals", "0.0001", "7.1", "3", "0", {{2, "0.0001", "9999.9999"}, {2, "7", "0.5"}, {1, "1.2.3", "1"}}},
+      {"G halves", "0", "0", "0.0001", "0.0003",
+       {{2, "0.5", "0.0001"}, {2, "1.5", "0.0001"}, {4, "0.25", "0.0002"}, {5, "xyz", "1"}, {1, "0.5", "0.0001"}}},
+      {"H no rows", "0", "0", "0", "0", {}},
+  };
+  std::map<int32_t, const model::Product*> byId;
+  std::set<QString> named;  // "row, FIELD" the message is to name
+  const QString prodTable = gDB().ProductsTable(), tranTable = gDB().TranTable();
+  for (const model::Product& p : products) {
+    const int32_t id = AddProd(QLatin1String(p.name), QString());
+    for (const auto& [field, text] : {std::pair{"REORDLEV", p.reordlev}, std::pair{"REORDQTY", p.reordqty},
+                                      std::pair{"STDCOST", p.stdcost}, std::pair{"STDPRICE", p.stdprice}}) {
+      dbtest::OverwriteLastField(prodTable, field, text);
+      if (!model::Read(text)) named.insert(QStringLiteral("Product Id: %1, %2").arg(id).arg(QLatin1String(field)));
+    }
+    for (const model::Tran& t : p.trans) {
+      const int32_t tran = AddTran(id, t.type, "1", "1");
+      dbtest::OverwriteLastField(tranTable, "UNITS", t.units);
+      dbtest::OverwriteLastField(tranTable, "UNITPRC", t.price);
+      if (!model::Read(t.units)) named.insert(QStringLiteral("Transaction Id: %1, UNITS").arg(tran));
+      if (!model::Read(t.price) && t.type != 3 && t.type != 5)
+        named.insert(QStringLiteral("Transaction Id: %1, UNITPRC").arg(tran));
+    }
+    byId[id] = &p;
+  }
+  const QString unitCounts = QStringLiteral("1001~1014~1015~1016~1017");
+  QString every = QStringLiteral("1001");
+  for (int col = 1011; col <= 1029; ++col)
+    if (col != 1013 && col != 1027) every += QStringLiteral("~%1").arg(col);
+  int differing = 0;
+  for (const QString& cols : {every, unitCounts})
+    for (const reports::StatsPath path : {reports::StatsPath::Bulk, reports::StatsPath::PerProduct})
+      for (int decimals = 0; decimals <= 4; ++decimals) {
+        for (const char* param : {"Decimals_Units", "Decimals_PerUnit", "Decimals_Amounts"})
+          ASSERT_TRUE(gDB().SetParamValue(QLatin1String(param), QString::number(decimals)));
+        clsRptDef def = Def(InvRecord(0, 0, cols));
+        const std::string where = cols.toStdString() + (path == reports::StatsPath::Bulk ? " one pass" : " by product") +
+                                  ", " + std::to_string(decimals) + " decimals";
+        prompts->ExpectContaining(QStringLiteral("values of the products shown cannot be read"));
+        reports::LoadInventoryGrid(grd, def, -1, path);
+        EXPECT_EQ(prompts->Pending(), 0) << where;
+        const QString text = prompts->Shown().empty() ? QString() : prompts->Last().text;
+        prompts->Clear();
+        std::set<QString> wanted;  // of the columns shown: price fields only where a price is
+        for (const QString& n : named)
+          if (cols == every || (n.startsWith(QStringLiteral("Transaction")) && n.endsWith(QStringLiteral("UNITS"))))
+            wanted.insert(n);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("%1 values").arg(wanted.size()))) << where << text.toStdString();
+        for (const QString& n : wanted) EXPECT_TRUE(text.contains(n + u'\n')) << where << n.toStdString();
+        ASSERT_EQ(rpttest::RowIds(grd).size(), products.size()) << where;
+        std::map<int, model::Wide> totals;
+        std::set<int> marked;
+        for (int r = 1; r <= static_cast<int>(products.size()); ++r) {
+          const std::map<int32_t, model::Cell> want = model::Cells(*byId.at(static_cast<int32_t>(grd.RowDataInt(r))), decimals);
+          for (int k = 2; k < grd.Cols(); ++k) {
+            const int32_t col = grd.ColData(k).toInt();
+            const model::Cell& cell = want.at(col);
+            if (const QString* mark = std::get_if<QString>(&cell)) {
+              marked.insert(k);
+              if (grd.TextMatrix(r, k) != *mark) ++differing, ADD_FAILURE() << where << " row " << r << " col " << col;
+              continue;
+            }
+            const QVariant shown = grd.CellValue(r, k);
+            if (const double* product = std::get_if<double>(&cell)) {
+              if (shown.toDouble() != *product)
+                ++differing, ADD_FAILURE() << where << " row " << r << " col " << col << ": " << grd.TextMatrix(r, k).toStdString();
+              // Shown at `decimals`: what the total adds.
+              totals[k] += static_cast<model::Wide>(std::llround(*product * 10000 / model::Pow10(4 - decimals))) * model::Pow10(4 - decimals);
+              continue;
+            }
+            const model::Wide v = std::get<model::Wide>(cell);
+            const bool number = shown.typeId() == QMetaType::Double || (v == 0 && grd.TextMatrix(r, k).isEmpty());
+            if (!number || shown.toDouble() != static_cast<double>(v) / 10000)
+              ++differing, ADD_FAILURE() << where << " row " << r << " col " << col << ": " << grd.TextMatrix(r, k).toStdString();
+            // Totals add the cells as shown: rounded half away from zero.
+            model::Wide scale = 1;
+            for (int d = decimals; d < 4; ++d) scale *= 10;
+            const model::Wide half = scale / 2, sign = v < 0 ? -1 : 1;
+            totals[k] += scale == 1 ? v : sign * ((sign * v + half) / scale) * scale;
+          }
+        }
+        const int last = grd.Rows() - 1;
+        ASSERT_TRUE(reports::GridHasTotalsRow(grd)) << where;
+        for (int k = 2; k < grd.Cols(); ++k) {
+          if (!def.m_collColumnDefs.Item(k).m_bCanBeTotal) continue;
+          if (marked.count(k) != 0) {
+            if (grd.TextMatrix(last, k) != QLatin1String(reports::kUncomputed)) ++differing, ADD_FAILURE() << where << " total " << k;
+          } else if (grd.CellValue(last, k).toDouble() != static_cast<double>(totals[k]) / 10000) {
+            ++differing, ADD_FAILURE() << where << " total " << k << ": " << grd.TextMatrix(last, k).toStdString();
+          }
+        }
+      }
+  EXPECT_EQ(differing, 0);
+  // A level that cannot be judged keeps the product in: B's units, D's re-order level.
+  for (int level = 1; level <= 3; ++level) {
+    const QStringList shown = Load(InvRecord(level, 0));
+    EXPECT_TRUE(shown.contains(QStringLiteral("B units 12x4.5"))) << level;
+    // D has 3 units available: in stock, so at level 2 it is judged and left out.
+    EXPECT_EQ(shown.contains(QStringLiteral("D product fields")), level != 2) << level;
   }
 }
 

@@ -253,6 +253,11 @@ TEST_F(mdlTranGridTest, FieldsThatCannotBeReadAreMarkedAndNamedOnce) {
       {"1.2.3", "-", "20260301", {day, mark, mark, none}, "UNITS UNITPRC"},
       {"3", "2", "2023XX01", {mark, 3.0, 2.0, 6.0}, "TRANDATE"},
       {"3", "2", "2023", {mark, 3.0, 2.0, 6.0}, "TRANDATE"},
+      {"3", "2", "20231345", {mark, 3.0, 2.0, 6.0}, "TRANDATE"},
+      {"3", "2", "20230229", {mark, 3.0, 2.0, 6.0}, "TRANDATE"},
+      {"12x4.5", "****", "20260301", {day, mark, mark, none}, "UNITS UNITPRC"},
+      {"abc", "xyz", "20260301", {day, mark, mark, none}, "UNITS UNITPRC"},
+      {"--", "12x", "20260301", {day, mark, mark, none}, "UNITS UNITPRC"},
       // Readable: blanks, a sign, a decimal comma in the point's place, an exponent.
       {"", "2", "", {QVariant(), QVariant(), 2.0, QVariant()}, ""},
       {"-1,5000", "1.5E1", "20260301", {day, -1.5, 15.0, -23.0}, ""},  // -22.5 at no places
@@ -282,12 +287,12 @@ TEST_F(mdlTranGridTest, FieldsThatCannotBeReadAreMarkedAndNamedOnce) {
     }
     for (int k : {2, 4}) EXPECT_EQ(grd.TextMatrix(grd.Rows() - 1, k), none.toString()) << how << " total " << k;
   };
-  prompts->ExpectContaining(QStringLiteral("6 values of the transactions shown cannot be read"));
+  prompts->ExpectContaining(QStringLiteral("14 values of the transactions shown cannot be read"));
   reports::LoadTranGrid(grd, def, -1);
   rows("loaded");
   ASSERT_EQ(prompts->Shown().size(), 1);
   const QString text = prompts->Last().text;
-  EXPECT_EQ(text.count(QStringLiteral("Transaction Id: ")), 6) << text.toStdString();
+  EXPECT_EQ(text.count(QStringLiteral("Transaction Id: ")), 14) << text.toStdString();
   for (const auto& [id, c] : byId)
     for (const QString& field : QString::fromLatin1(c->named).split(u' ', Qt::SkipEmptyParts))
       EXPECT_TRUE(text.contains(QStringLiteral("Transaction Id: %1, %2").arg(id).arg(field))) << id;

@@ -20,8 +20,11 @@ TEST(clsSystemDatesTest, StoredDatesShowWithFourDigitYears) {
       {"en_US", "19250315", "Short Date", "3/15/1925"},
       {"en_US", "19991231", "YYYYMMDD", "19991231"},
       {"en_US", " 20250315 ", "Long Date", "Saturday, March 15, 2025"},
-      {"en_US", "20251301", "Short Date", "1/1/2026"},   // month carries into the year
-      {"en_US", "20250230", "Short Date", "3/2/2025"},   // day carries into the month
+      // An impossible date is no date: no month or day carries over.
+      {"en_US", "20251301", "Short Date", ""},
+      {"en_US", "20250230", "Short Date", ""},
+      {"en_US", "20231345", "Short Date", ""},
+      {"en_US", "20240229", "Short Date", "2/29/2024"},
       {"en_US", "", "Short Date", ""},
       {"en_US", "   ", "Short Date", ""},
       {"en_US", "2025AB15", "Short Date", ""},
