@@ -264,6 +264,9 @@ class clsDB {
   bool ListIdsInUse(store::ListType type, std::unordered_set<int32_t>& ids);
   // Deletes the entry under its lock; true also when it is not there.
   bool DeleteListEntry(int32_t nID);
+  // Deletes the entries, all or none: each is locked before any is deleted; one another
+  // user holds is named in DeleteListEntry's message and nothing is deleted.
+  bool DeleteListEntries(const std::vector<int32_t>& ids);
   // The database's own name for the list (the caption of the field that refers to
   // it); empty where it has none.
   QString ListName(store::ListType type);

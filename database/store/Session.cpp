@@ -263,12 +263,13 @@ Status ChangeLocked(const Session& s, DATA4* tb, const std::function<void()>& ch
   return ChangeLockedIf(s, tb, [] { return true; }, change);
 }
 
-Status LockRecords(const Session& s, DATA4* tb, const std::vector<long>& records) {
-  for (const long record : records) {
-    const int rc = d4lock(tb, record);
+Status LockRecords(const Session& s, DATA4* tb, const std::vector<long>& records, size_t* held) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    const int rc = d4lock(tb, records[i]);
     s.engine().Record(rc);
     if (rc == r4locked) {
       s.Check(d4unlock(tb), "d4unlock", tb);
+      if (held != nullptr) *held = i;
       return Status::Of(Failure::kLocked);
     }
     s.Check(rc, "d4lock", tb);
