@@ -4,8 +4,8 @@
 // index from the rows, and the result is written over the table's index in place. The
 // old index is first copied aside under its name followed by a tick count; it stays
 // as it was until that write, so a failure before it leaves it as it was (and removes
-// the copy). A table whose own file is damaged (its header) is refused as such. Just before it, the
-// number fields a writer left with a decimal comma get their point, in the table
+// the copy). A table whose header is damaged is refused as such. Just before the
+// write, the number fields a writer left with a decimal comma get their point, in the table
 // itself (the same numbers, read alike before and after). Other xBase programs
 // know nothing of the session lock and the access byte: from the copy aside through
 // the write, the table and its index are held by the locks they honour. The hold

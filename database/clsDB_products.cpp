@@ -178,11 +178,11 @@ bool clsDB::DeleteProductRows(int32_t nProdId, const char* source,
       dbaccess::Report(status, source);
       return status.ok();
     }
-    const QString locked =
-        status.source == QLatin1String(store::Products::kFile)
-            ? QStringLiteral("RECORD LOCKED: Unable to Delete from ") + ProductsTable() + QStringLiteral("(id=%1) !").arg(nProdId)
-            : QStringLiteral("RECORD LOCKED: Unable to Delete from ") + TranTable() +
-                  QStringLiteral("(prodid=%1) !").arg(nProdId);
+    const bool product = status.source == QLatin1String(store::Products::kFile);
+    const QString locked = QStringLiteral("RECORD LOCKED: Unable to Delete from ") +
+                           (product ? ProductsTable() + QStringLiteral("(id=%1) !")
+                                    : TranTable() + QStringLiteral("(prodid=%1) !"))
+                               .arg(nProdId);
     // Another user holds a row after the engine's attempts, and nothing was deleted:
     // Retry a bounded number of times; the last refusal only tells.
     const bool last = refusals >= kDeleteTranAttempts;
