@@ -26,6 +26,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -263,6 +264,9 @@ class clsDB {
   bool ListIdsInUse(store::ListType type, std::unordered_set<int32_t>& ids);
   // Deletes the entry under its lock; true also when it is not there.
   bool DeleteListEntry(int32_t nID);
+  // Deletes the entries, all or none: each is locked before any is deleted; one another
+  // user holds is named in DeleteListEntry's message and nothing is deleted.
+  bool DeleteListEntries(const std::vector<int32_t>& ids);
   // The database's own name for the list (the caption of the field that refers to
   // it); empty where it has none.
   QString ListName(store::ListType type);
@@ -430,10 +434,12 @@ class clsDB {
   bool ProductStored(int32_t nProdId);
   bool HideProduct(int32_t nProdId, DATA4* tb_prod);
   bool DeleteProduct(int32_t nProdId);
-  // Deletes every transaction of the product. A row another user holds: after the
-  // engine's attempts a Retry/Cancel box, at most kDeleteTranAttempts times; then
-  // (or on Cancel) false with the row left.
+  // Deletes every transaction of the product, all or none. A row another user holds:
+  // after the engine's attempts a Retry/Cancel box, at most kDeleteTranAttempts times;
+  // then (or on Cancel) false with every row left as it was.
   bool DeleteProductTransactions(int32_t nProdId);
+  // The product and its transactions, all or none, as DeleteProductTransactions.
+  bool DeleteProductAndTransactions(int32_t nProdId);
   static constexpr int kDeleteTranAttempts = 5;
   // The visible products whose part number (nSearchType 1) or name begins with the
   // search text (trimmed, any case), keys "N" & id; an empty text lists nothing.
@@ -474,7 +480,12 @@ class clsDB {
   // system refuses links) in deny-write mode; the rebuild also repairs the table's
   // record count, and every number field a writer left with a decimal comma in its
   // point's place gets the point (their count in `corrected`). The window is frmDBMaint.
+  // A database whose open failed (its folder kept) may be re-indexed too, on an engine
+  // of its own: the open's advice to re-index can be followed.
   bool ReIndexFile(const clsDBFile& file, bool* refused = nullptr, long* corrected = nullptr);
+  // Whether Database Maintenance has tables to offer: a database is open, or the
+  // folder of an open that failed holds the tables.
+  bool CanMaintain() const;
   // What the engine finished of writes cut short on the table at `dataFilePath` since the
   // database was opened (also in the log), each told once: taken by this call.
   QStringList TakeRepairs(const QString& dataFilePath);
@@ -497,7 +508,13 @@ class clsDB {
   // (end of check and upgrade, maintenance)
 
  private:
+  // (section: products)
+  // Runs a delete of a product's rows until it is done or fails otherwise; a row another
+  // user holds asks Retry/Cancel as DeleteProductTransactions says.
+  bool DeleteProductRows(int32_t nProdId, const char* source, const std::function<store::Status()>& deleteRows);
   // (section: open)
+  // Starts the engine with the program's settings; false (said) when it cannot start.
+  bool StartEngine();
   void ReleaseEngine();
   QString DataPath(const char* file) const;
   QString ProgramPath(const char* file) const;

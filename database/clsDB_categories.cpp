@@ -127,13 +127,28 @@ bool clsDB::CanDeleteItem(int32_t nID, const QString& sTablePath, const QString&
   return refers.ok() && !refers.value;
 }
 
+namespace {
+QString DeleteLockedText(const QString& table, int32_t id) {
+  return QStringLiteral("RECORD LOCKED: Unable to Delete from ") + table + QStringLiteral("(id=%1) !").arg(id);
+}
+}  // namespace
+
 bool clsDB::DeleteRecord(int32_t nID, const QString& sTablePath, DATA4* tb, const QString& sTagName) {
   const store::Table table = dbaccess::UseTable(tb, sTablePath, *this);
   if (!table.ok()) return false;
   const store::Session session = Session();
   const store::Status status = store::Records(session).Delete(table.get(), rt::ToCp1252(sTagName).c_str(), nID);
-  dbaccess::Report(status, "clsDB_DeleteItem",
-                   QStringLiteral("RECORD LOCKED: Unable to Delete from ") + sTablePath + QStringLiteral("(id=%1) !").arg(nID));
+  dbaccess::Report(status, "clsDB_DeleteItem", DeleteLockedText(sTablePath, nID));
+  return status.ok();
+}
+
+bool clsDB::DeleteListEntries(const std::vector<int32_t>& ids) {
+  const store::Table table = OpenTable(CategoryTable());
+  if (!table.ok()) return false;
+  const store::Session session = Session();
+  int32_t held = 0;
+  const store::Status status = store::Records(session).DeleteAll(table.get(), "rowid", ids, &held);
+  dbaccess::Report(status, "clsDB_DeleteItem", DeleteLockedText(CategoryTable(), held));
   return status.ok();
 }
 

@@ -3,8 +3,9 @@
 // hard links) beside a fresh copy of the index template, the engine rebuilds that
 // index from the rows, and the result is written over the table's index in place. The
 // old index is first copied aside under its name followed by a tick count; it stays
-// as it was until that write, so a failure leaves it as it was. Just before it, the
-// number fields a writer left with a decimal comma get their point, in the table
+// as it was until that write, so a failure before it leaves it as it was (and removes
+// the copy). A table whose header is damaged is refused as such. Just before the
+// write, the number fields a writer left with a decimal comma get their point, in the table
 // itself (the same numbers, read alike before and after). Other xBase programs
 // know nothing of the session lock and the access byte: from the copy aside through
 // the write, the table and its index are held by the locks they honour. The hold
@@ -13,6 +14,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdint>
@@ -102,16 +106,24 @@ uint32_t TickCount() {
 }
 
 // The old index copied to its name followed by the tick count (the next free count
-// when two rebuilds fall in the same millisecond).
-bool SetAside(const QString& index, int* systemError) {
+// when two rebuilds fall in the same millisecond), named in *copy.
+bool SetAside(const QString& index, QString* copy, int* systemError) {
   uint32_t stamp = TickCount();
   while (QFileInfo::exists(index + QString::number(stamp))) ++stamp;
-  return Copy(index, index + QString::number(stamp), systemError);
+  *copy = index + QString::number(stamp);
+  return Copy(index, *copy, systemError);
 }
 
 }  // namespace
 
 void dbupgrade::SetLinkHook(LinkHook hook) { Hook() = std::move(hook); }
+
+bool clsDB::CanMaintain() const {
+  if (m_bIsOpen) return true;
+  if (m_sDBPath.isEmpty()) return false;
+  const QList<clsDBFile> files = DataFilePaths();
+  return std::all_of(files.begin(), files.end(), [](const clsDBFile& f) { return QFile::exists(f.dataFilePath); });
+}
 
 QStringList clsDB::TakeRepairs(const QString& dataFilePath) {
   const QString path = QFileInfo(dataFilePath).absoluteFilePath();
@@ -127,7 +139,16 @@ QStringList clsDB::TakeRepairs(const QString& dataFilePath) {
 bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected) {
   if (refused != nullptr) *refused = false;
   if (corrected != nullptr) *corrected = 0;
-  if (!m_bIsOpen || m_engine.code == nullptr) return false;
+  if (!CanMaintain()) return false;
+  // A database that did not open has no engine running: one serves the re-index alone.
+  const bool ownEngine = !m_bIsOpen;
+  if (ownEngine) {
+    ReleaseEngine();
+    if (!StartEngine()) return false;
+  }
+  const auto release = qScopeGuard([&] {
+    if (ownEngine) ReleaseEngine();
+  });
   const store::Session session = Session();
   const QString lockPath = LastIdTable();
   if (!store::HoldSession(session, lockPath, true).ok()) {
@@ -153,20 +174,27 @@ bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected) {
   const bool hasIndex = QFile::exists(index);
   bool ok = false;
   bool inUse = false;
+  bool swapTried = false;
   int systemError = 0;
+  QString setAside;  // the copy of the old index, when made
+  QString damage;    // what the rebuild found damaged in the table
   {
     const store::DenyWrite denyWrite(session);
     bool copied = false;
     store::HeldTable held(session, table.filePath(), hasIndex ? index : QString());
     inUse = held.status().failure == store::Failure::kLocked;
-    if (held.status().ok() && (!hasIndex || (!dbupgrade::StopAt("reindex:setaside") && SetAside(index, &systemError))) &&
+    if (held.status().ok() && (!hasIndex || (!dbupgrade::StopAt("reindex:setaside") && SetAside(index, &setAside, &systemError))) &&
         LinkOrCopy(table.filePath(), workTable, &systemError, &copied) &&
         (!QFile::exists(memo) || LinkOrCopy(memo, workMemo, &systemError)) &&
         !dbupgrade::StopAt("reindex:template") && Copy(file.cleanIndexPath, workIndex, &systemError) &&
         !dbupgrade::StopAt("reindex:rebuild")) {
       const store::Status rebuilt = store::Reindex(session, workTable);
-      // An engine error carries the system's reason.
-      if (rebuilt.code < 0) systemError = store::FailureOf(m_engine.code, rebuilt.code).systemError;
+      // An engine error carries the system's reason, or what it found damaged.
+      if (rebuilt.code < 0) {
+        const store::EngineFailure failure = store::FailureOf(m_engine.code, rebuilt.code);
+        systemError = failure.systemError;
+        if (rebuilt.code == e4data) damage = store::DamageText(failure.code, failure.reason);
+      }
       // The rebuild also repairs the record count, in the table when it is a copy.
       const bool counted = !rebuilt.ok() || !copied || CopyRecordCount(workTable, table.filePath());
       if (!counted) systemError = errno != 0 ? errno : EIO;
@@ -180,6 +208,7 @@ bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected) {
         if (corrected != nullptr) *corrected = repaired;
       }
       if (rebuilt.ok() && counted && numbers.ok() && !dbupgrade::StopAt("reindex:swap")) {
+        swapTried = true;
         if (hasIndex) {
           const store::Status swapped = held.ReplaceIndex(workIndex);
           ok = swapped.ok();
@@ -193,15 +222,20 @@ bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected) {
   }
   // Back to the shared hold every open copy has.
   store::HoldSession(session, lockPath, false);
+  // The old index was not touched: its copy would only pile up beside it.
+  if (!ok && !swapTried && !setAside.isEmpty()) QFile::remove(setAside);
   if (inUse) {
     ui::MsgBox(table.filePath() +
                    QStringLiteral(" is in use by another program: a record or the whole table is locked. Re-indexing "
                                   "requires exclusive access to the data files: make sure no one else is using them, "
                                   "then try again."),
                ui::vbExclamation, rt::App::Title());
+  } else if (!ok && !damage.isEmpty()) {
+    ui::MsgBox(QStringLiteral("Unable to index file: ") + file.dataFilePath + QStringLiteral("\n\n") + damage,
+               ui::vbExclamation, QStringLiteral("File Indexing Failed"));
   } else if (!ok && systemError != 0) {
     ShowFailure(file.dataFilePath, table.absolutePath(), systemError);
   }
-  if (refused != nullptr) *refused = inUse || (!ok && systemError != 0);
+  if (refused != nullptr) *refused = inUse || (!ok && (systemError != 0 || !damage.isEmpty()));
   return ok;
 }

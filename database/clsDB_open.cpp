@@ -113,16 +113,7 @@ store::Table clsDB::OpenTable(const QString& sTablePath) {
   return tb;
 }
 
-bool clsDB::OpenDB(const QString& sDBPath) {
-  gSystem().UnloadAll(QStringLiteral("MAINFORM"));
-  m_sDBPath = sDBPath;
-  // An engine still running (a database opened twice) is released first, tables and all.
-  if (m_engine.code != nullptr) {
-    ReleaseEngine();
-    m_bIsOpen = false;
-  }
-  // The engine's repairs of what a writer stopped part-way left go to the log.
-  m_repairs.clear();
+bool clsDB::StartEngine() {
   static const xb::Env env = [] {
     xb::Env e;
     e.repaired = [](const std::string& table, const std::string& what) {
@@ -145,6 +136,20 @@ bool clsDB::OpenDB(const QString& sDBPath) {
   SetLastEngineResult(code4lockDelay(m_engine.code, 100));
   SetLastEngineResult(code4lockAttempts(m_engine.code, 10));
   SetLastEngineResult(code4optimizeWrite(m_engine.code, 0));
+  return true;
+}
+
+bool clsDB::OpenDB(const QString& sDBPath) {
+  gSystem().UnloadAll(QStringLiteral("MAINFORM"));
+  m_sDBPath = sDBPath;
+  // An engine still running (a database opened twice) is released first, tables and all.
+  if (m_engine.code != nullptr) {
+    ReleaseEngine();
+    m_bIsOpen = false;
+  }
+  // The engine's repairs of what a writer stopped part-way left go to the log.
+  m_repairs.clear();
+  if (!StartEngine()) return false;
 
   bool ok = CheckFilesAndUpgrade(sDBPath);
   if (ok) {

@@ -155,17 +155,36 @@ bool clsDB::DeleteProductTransactions(int32_t nProdId) {
   const store::Table tb = OpenTable(TranTable());
   if (!tb.ok()) return false;
   const store::Session session = Session();
-  const store::Transactions transactions(session);
-  const QString locked = QStringLiteral("RECORD LOCKED: Unable to Delete from ") + TranTable() +
-                         QStringLiteral("(prodid=%1) !").arg(nProdId);
+  return DeleteProductRows(nProdId, "DeleteProductTransactions",
+                           [&] { return store::Transactions(session).DeleteOfProduct(nProdId, tb.get()); });
+}
+
+bool clsDB::DeleteProductAndTransactions(int32_t nProdId) {
+  const store::Table prod = OpenTable(ProductsTable());
+  if (!prod.ok()) return false;
+  const store::Table tran = OpenTable(TranTable());
+  if (!tran.ok()) return false;
+  const store::Session session = Session();
+  return DeleteProductRows(nProdId, "clsDB_DeleteProduct", [&] {
+    return store::Products(session).DeleteWithTransactions(nProdId, prod.get(), tran.get());
+  });
+}
+
+bool clsDB::DeleteProductRows(int32_t nProdId, const char* source,
+                              const std::function<store::Status()>& deleteRows) {
   for (int refusals = 1;; ++refusals) {
-    const store::Status status = transactions.DeleteOfProduct(nProdId, tb.get());
+    const store::Status status = deleteRows();
     if (!status.is(store::Failure::kLocked)) {
-      dbaccess::Report(status, "DeleteProductTransactions");
+      dbaccess::Report(status, source);
       return status.ok();
     }
-    // Another user holds a row after the engine's attempts: Retry a bounded number of
-    // times; the last refusal only tells.
+    const bool product = status.source == QLatin1String(store::Products::kFile);
+    const QString locked = QStringLiteral("RECORD LOCKED: Unable to Delete from ") +
+                           (product ? ProductsTable() + QStringLiteral("(id=%1) !")
+                                    : TranTable() + QStringLiteral("(prodid=%1) !"))
+                               .arg(nProdId);
+    // Another user holds a row after the engine's attempts, and nothing was deleted:
+    // Retry a bounded number of times; the last refusal only tells.
     const bool last = refusals >= kDeleteTranAttempts;
     const int answer = ui::MsgBox(locked, ui::vbCritical | (last ? ui::vbOKOnly : ui::vbRetryCancel));
     if (last || answer != ui::vbRetry) return false;

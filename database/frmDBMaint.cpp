@@ -135,7 +135,7 @@ bool frmDBMaint::ReIndexFile(const QString& file, bool* refused, long* corrected
 }
 
 void clsDBUtil::DlgDBMaintenance(QWidget* owner, const QList<clsDBFile>& files) {
-  if (!gDB().IsOpen()) {
+  if (!gDB().CanMaintain()) {
     ui::MsgBox(QStringLiteral("No database is currently open. See File menu."), ui::vbInformation,
                QStringLiteral("No Database Open"));
     return;

@@ -66,7 +66,7 @@ bool DeleteProduct(int32_t nProductID, const QString& sProductName) {
                    QStringLiteral("Permanently Delete Product")) != ui::vbYes) {
       return false;
     }
-    return db.DeleteProductTransactions(nProductID) && db.DeleteProduct(nProductID);
+    return db.DeleteProductAndTransactions(nProductID);
   }
   const QString text = QStringLiteral("Are you sure you want to permanently delete product '") + sProductName +
                        QStringLiteral("' from the database?");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "database/clsDB.h"
 #include "inventory/ProductCommands.h"
@@ -177,14 +178,17 @@ void frmEditCategories::cmdDeleteAll_Click() {
   clsSystem& sys = gSystem();
   const ui::ScopedHourglass hourglass;
   try {
-    // The referring tables are read once, not once per entry.
+    // The referring tables are read once, not once per entry; the entries nothing
+    // refers to go all or none.
     std::unordered_set<int32_t> inUse;
     if (gDB().ListIdsInUse(m_type, inUse)) {
+      std::vector<int32_t> unused;
       const int count = lv->ListItems().Count();
       for (int i = 1; i <= count; ++i) {
         const int32_t id = IdOf(lv->ListItems().Item(i));
-        if (!inUse.contains(id)) gDB().DeleteListEntry(id);
+        if (!inUse.contains(id)) unused.push_back(id);
       }
+      gDB().DeleteListEntries(unused);
     }
   } catch (...) {
     rt::TrapError();

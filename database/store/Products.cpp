@@ -419,4 +419,27 @@ Status Products::Hide(int32_t id, DATA4* open) const {
   });
 }
 
+Status Products::DeleteWithTransactions(int32_t id, DATA4* open, DATA4* openTran) const {
+  const auto locked = [](const char* file) { return Status{Failure::kLocked, 0, QLatin1String(file), {}}; };
+  return Guarded<Status>([&]() -> Status {
+    Table tb(session_, open, kFile);
+    if (!tb.ok()) return tb.failure();
+    Table tran(session_, openTran, Transactions::kFile);
+    if (!tran.ok()) return tran.failure();
+    return UnlockedOnError(tb.get(), [&]() -> Status {
+      // Another user may have deleted the product: its transactions go all the same.
+      const bool stored = SeekProduct(session_, tb.get(), id);
+      if (stored && LockCurrent(session_, tb.get()) == r4locked) return locked(kFile);
+      const Status rows = Transactions(session_).DeleteOfProduct(id, tran.get());
+      if (!rows.ok()) {
+        session_.Check(d4unlock(tb.get()), "d4unlock", tb.get());
+        return rows.is(Failure::kLocked) ? locked(Transactions::kFile) : rows;
+      }
+      if (!stored) return Status::Ok();
+      const ProductFields f(tb.get());
+      return DeleteLockedRecords(session_, tb.get(), {d4recNo(tb.get())}, [&] { return Long32(f.rowid) == id; });
+    });
+  });
+}
+
 }  // namespace store

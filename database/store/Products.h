@@ -120,6 +120,10 @@ class Products {
   Status ReadAppended(ProductKeys& keys, DATA4* open = nullptr) const;
   // Sets the hidden flag under the row's lock.
   Status Hide(int32_t id, DATA4* open = nullptr) const;
+  // Deletes the product and every one of its transactions, all or none: its row and
+  // theirs are locked before any is deleted. kLocked: another user holds one of them,
+  // whose table's file is the source; nothing deleted, no lock left.
+  Status DeleteWithTransactions(int32_t id, DATA4* open = nullptr, DATA4* openTran = nullptr) const;
 
   Result<ProductRecord> Get(int32_t id, DATA4* open = nullptr) const;
   // Hands every visible product with its id to `take`, in part-number or name order

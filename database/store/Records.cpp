@@ -110,4 +110,27 @@ Status Records::Delete(DATA4* tb, const char* tag, int32_t id) const {
   });
 }
 
+Status Records::DeleteAll(DATA4* tb, const char* tag, const std::vector<int32_t>& ids, int32_t* held) const {
+  return Guarded<Status>([&]() -> Status {
+    return UnlockedOnError(tb, [&]() -> Status {
+      SelectTag(session_, tb, tag);
+      std::vector<long> records;
+      std::vector<int32_t> found;
+      for (const int32_t id : ids) {
+        if (SeekNumber(session_, tb, id) != 0) continue;  // nothing to delete
+        records.push_back(d4recNo(tb));
+        found.push_back(id);
+      }
+      size_t at = 0;
+      if (Status locked = LockRecords(session_, tb, records, &at); !locked.ok()) {
+        *held = found[at];
+        return locked;
+      }
+      const std::unordered_set<int32_t> wanted(found.begin(), found.end());
+      FIELD4* key = FieldOf(tb, tag);
+      return DeleteLockedRecords(session_, tb, records, [&] { return wanted.contains(Long32(key)); });
+    });
+  });
+}
+
 }  // namespace store

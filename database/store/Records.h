@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "database/store/Result.h"
 #include "database/store/Session.h"
@@ -39,6 +40,10 @@ class Records {
   Result<int32_t> CountFast(DATA4* tb, const char* tag) const;
   // Deletes the row the numeric tag finds for the id; none found is done too.
   Status Delete(DATA4* tb, const char* tag, int32_t id) const;
+  // The same for every id, all or none: each row is locked before any is deleted.
+  // kLocked: another user holds the row of *held; nothing deleted, no lock left. The
+  // tag is a field's name: a row whose field no longer holds its id is let be.
+  Status DeleteAll(DATA4* tb, const char* tag, const std::vector<int32_t>& ids, int32_t* held) const;
 
  private:
   Session session_;

@@ -265,6 +265,31 @@ Status ChangeLocked(const Session& s, DATA4* tb, const std::function<void()>& ch
   return ChangeLockedIf(s, tb, [] { return true; }, change);
 }
 
+Status LockRecords(const Session& s, DATA4* tb, const std::vector<long>& records, size_t* held) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    const int rc = d4lock(tb, records[i]);
+    s.engine().Record(rc);
+    if (rc == r4locked) {
+      s.Check(d4unlock(tb), "d4unlock", tb);
+      if (held != nullptr) *held = i;
+      return Status::Of(Failure::kLocked);
+    }
+    s.Check(rc, "d4lock", tb);
+  }
+  return Status::Ok();
+}
+
+Status DeleteLockedRecords(const Session& s, DATA4* tb, const std::vector<long>& records,
+                           const std::function<bool()>& still) {
+  // A move writes the change before it; one the index lock refused stops the moves.
+  int moved = 0;
+  for (size_t i = 0; i < records.size() && moved != r4locked; ++i) {
+    moved = s.Check(d4go(tb, records[i]), "d4go", tb);
+    if (moved == 0 && !d4deleted(tb) && still()) s.Check(d4delete(tb), "d4delete", tb);
+  }
+  return FlushUnlock(s, tb) == r4locked || moved == r4locked ? Status::Of(Failure::kLocked) : Status::Ok();
+}
+
 Status HoldAppends(const Session& s, DATA4* tb) {
   return s.Check(d4lockAppend(tb), "d4lockAppend", tb) == 0 ? Status::Ok() : Status::Of(Failure::kLocked);
 }

@@ -199,4 +199,13 @@ Status ChangeLockedIf(const Session& s, DATA4* tb, const std::function<bool()>& 
 // user holds the record or the change was dropped for a lock.
 Status ChangeLocked(const Session& s, DATA4* tb, const std::function<void()>& change);
 
+// A delete of several rows, all or none. Lock takes the records' locks, each kept:
+// kLocked when another user holds one (its place in *held), and then every lock of the
+// table is given up.
+// Once all are locked, Delete deletes each record that `still` holds for as locked
+// (read again), flushes and unlocks (kLocked when a change was dropped for a lock).
+Status LockRecords(const Session& s, DATA4* tb, const std::vector<long>& records, size_t* held = nullptr);
+Status DeleteLockedRecords(const Session& s, DATA4* tb, const std::vector<long>& records,
+                           const std::function<bool()>& still);
+
 }  // namespace store

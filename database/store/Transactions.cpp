@@ -1,8 +1,10 @@
 #include "database/store/Transactions.h"
 
 #include <QScopeGuard>
+#include <unordered_set>
 
 #include "database/store/Fields.h"
+#include "database/store/RowScan.h"
 #include "database/store/Seek.h"
 #include "platform/xbase/Engine.h"
 
@@ -121,14 +123,25 @@ Status Transactions::DeleteOfProduct(int32_t prodId, DATA4* open) const {
   return Guarded<Status>([&]() -> Status {
     Table tb(session_, open, kFile);
     if (!tb.ok()) return tb.failure();
-    SelectTag(session_, tb.get(), "prodid");
-    while (true) {
-      session_.Check(d4top(tb.get()), "d4top");
-      // Deleted rows leave the tag, so the next seek finds the next row of the product.
-      if (SeekNumber(session_, tb.get(), prodId) != 0) return Status::Ok();
-      const Status deleted = ChangeLocked(session_, tb.get(), [&] { session_.Check(d4delete(tb.get()), "d4delete"); });
-      if (!deleted.ok()) return deleted;
-    }
+    return UnlockedOnError(tb.get(), [&]() -> Status {
+      const TranFields f(tb.get());
+      // Every row is locked before any is deleted. A walk once they are finds the rows
+      // another user added meanwhile, to be locked in turn.
+      std::vector<long> rows;
+      std::unordered_set<long> locked;
+      for (;;) {
+        std::vector<long> found;
+        RowScan scan(session_, tb.get());
+        for (bool on = scan.FirstFromNumber("prodid", prodId); on && Long32(f.prodid) == prodId; on = scan.Next()) {
+          if (!locked.contains(d4recNo(tb.get()))) found.push_back(d4recNo(tb.get()));
+        }
+        if (found.empty()) break;
+        if (const Status held = LockRecords(session_, tb.get(), found); !held.ok()) return held;
+        rows.insert(rows.end(), found.begin(), found.end());
+        locked.insert(found.begin(), found.end());
+      }
+      return DeleteLockedRecords(session_, tb.get(), rows, [&] { return Long32(f.prodid) == prodId; });
+    });
   });
 }
 

@@ -56,8 +56,8 @@ class Transactions {
   // user may have converted or deleted it meanwhile): kNotFound when it no longer has.
   Status Convert(const TranRow& row, TranType from, DATA4* open = nullptr, TranRow* loaded = nullptr) const;
   Result<TranRow> Get(int32_t id, DATA4* open = nullptr) const;
-  // Deletes every row of the product, each under its lock. kLocked: another user holds
-  // a row (the rows before it are deleted); a later call goes on from there.
+  // Deletes every row of the product, all or none: each is locked before any is
+  // deleted. kLocked: another user holds a row (nothing deleted, no lock left).
   Status DeleteOfProduct(int32_t prodId, DATA4* open = nullptr) const;
   Result<bool> ProductHasTransactions(int32_t prodId, DATA4* open = nullptr) const;
   // Deletes the row of the id under its lock when `still` holds for it as locked (read

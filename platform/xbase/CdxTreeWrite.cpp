@@ -229,6 +229,19 @@ Status Tree::Release(uint32_t page) {
 Status Tree::Relink(uint32_t page, bool setLeft, uint32_t value) {
   std::shared_ptr<Node> n;
   if (Status s = Load(page, &n); !s.ok()) return s;
+  if (value != kNone) {
+    // A change meets its neighbours here: a link that leads out of the level's order (a
+    // loop, a page of another level) is damage, which relinking would spread.
+    std::shared_ptr<Node> v;
+    if (Status s = Load(value, &v); !s.ok()) return s;
+    const Node& lo = setLeft ? *v : *n;
+    const Node& hi = setLeft ? *n : *v;
+    if (n->leaf() != v->leaf() ||
+        (n->leaf() && lo.count() && hi.count() &&
+         CompareEntry(lo, lo.count() - 1, hi.key(0), hi.recnos[0]) >= 0)) {
+      return Corrupt("page " + std::to_string(page) + " and its neighbour " + std::to_string(value) + " are out of order");
+    }
+  }
   (setLeft ? n->left : n->right) = value;
   return Write(page, n);
 }

@@ -11,6 +11,9 @@ namespace {
 
 constexpr uint8_t kTerminator = 0x0D;
 constexpr size_t kMaxFieldName = 10;
+// Bytes a writer may leave between the descriptors' terminator and the first record:
+// one 0x00, or the 263-byte area some programs reserve there, and one more.
+constexpr size_t kMaxHeaderPadding = 264;
 
 bool KnownType(char t) { return t == 'C' || t == 'N' || t == 'F' || t == 'L' || t == 'D' || t == 'M'; }
 
@@ -47,6 +50,11 @@ int FindField(const std::vector<FieldDef>& fields, std::string_view name) {
 
 Status ParseDbfPrefix(const uint8_t* b, size_t n, DbfHeader* out) {
   if (n < DbfHeader::kPrefixLen) return Status::Corrupt(Damage::kHeader, "table header is truncated");
+  if (b[0] != DbfHeader::kTypeNoMemo && b[0] != DbfHeader::kTypeMemo) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return Status::Corrupt(Damage::kHeader, std::string("table type byte 0x") + kHex[b[0] >> 4] + kHex[b[0] & 15] +
+                                                " is no table of this format");
+  }
   out->type = b[0];
   out->year = b[1];
   out->month = b[2];
@@ -91,6 +99,11 @@ Status ParseDbfHeader(const uint8_t* b, size_t n, DbfHeader* out) {
     pos += DbfHeader::kDescriptorLen;
   }
   if (out->fields.empty()) return Status::Corrupt(Damage::kHeader, "table has no fields");
+  // Records start at the header's length: one far past the descriptors reads them from
+  // the wrong place.
+  if (out->headerLen > pos + 1 + kMaxHeaderPadding) {
+    return Status::Corrupt(Damage::kHeader, "table header length does not match its field descriptors");
+  }
   if (offset != out->recordLen) return Status::Corrupt(Damage::kHeader, "record length does not match the fields");
   return Status::Ok();
 }

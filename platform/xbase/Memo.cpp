@@ -25,8 +25,8 @@ std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, File::Mode mod
     return nullptr;
   }
   const uint16_t bs = GetBE16(h + 6);
-  if (bs == 0) {
-    *status = Status::Corrupt(Damage::kMemo, path + ": memo block size is 0");
+  if (bs < kMinBlockSize || bs > kMaxBlockSize) {
+    *status = Status::Corrupt(Damage::kMemo, path + ": memo block size " + std::to_string(bs) + " is impossible");
     return nullptr;
   }
   *status = Status::Ok();
@@ -34,7 +34,7 @@ std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, File::Mode mod
 }
 
 Status MemoFile::Create(const std::string& path, uint16_t blockSize) {
-  if (blockSize == 0) return {Code::kInvalid, "memo block size is 0"};
+  if (blockSize < kMinBlockSize || blockSize > kMaxBlockSize) return {Code::kInvalid, "memo block size is impossible"};
   Status s;
   std::unique_ptr<File> f = File::Create(path, &s);
   if (!f) return s;
@@ -151,7 +151,11 @@ Status MemoFile::Lock(const LockPolicy& policy) {
 Status MemoFile::ReadNext(uint32_t* next) const {
   uint8_t h[4];
   if (!file_->ReadAt(0, h, sizeof h)) return Status::Corrupt(Damage::kMemo, file_->path() + ": memo header is truncated");
-  *next = std::max(GetBE32(h), FirstBlock());
+  // The header's next free block is trusted only at or past the file's end: one inside
+  // the file (damage, or a writer that raised the end and not the header) would put
+  // the new memo over others.
+  const uint64_t end = (file_->Size() + blockSize_ - 1) / blockSize_;
+  *next = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>({GetBE32(h), FirstBlock(), end}), 0xFFFFFFFFu));
   return Status::Ok();
 }
 

@@ -22,6 +22,9 @@ namespace xb {
 class MemoFile {
  public:
   static constexpr uint16_t kDefaultBlockSize = 64;
+  // The block sizes of the format; a header with another is damage.
+  static constexpr uint16_t kMinBlockSize = 32;
+  static constexpr uint16_t kMaxBlockSize = 16384;
   static constexpr uint32_t kHeaderLen = 512;
   // Byte of the .fpt locked exclusively while blocks are allocated: the first byte of
   // the header (the next free block), where other FoxPro-format programs lock it.

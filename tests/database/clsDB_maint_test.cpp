@@ -169,7 +169,7 @@ TEST_F(MaintTest, EveryTableOfTheListCanBeRebuilt) {
 // fails with these errors) get copies of the table under the second name; any other
 // failure of the link, or a missing template, fails the rebuild saying why, and the
 // old index stays. Each rebuild leaves a copy of the old index beside it, under the
-// index's name and a count.
+// index's name and a count; a failed one leaves none.
 TEST_F(MaintTest, ARebuildMakesTheIndexFromTheRowsOrKeepsTheOldOne) {
   enum class Index { kAsIs, kTemplate, kTruncated };
   struct Case {
@@ -217,8 +217,9 @@ TEST_F(MaintTest, ARebuildMakesTheIndexFromTheRowsOrKeepsTheOldOne) {
       return names;
     };
     EXPECT_EQ(gDB().ReIndexFile(file), c.rebuilt);
-    if (!c.noTemplate) {
-      ASSERT_EQ(setAside().size(), 1);
+    // A failure leaves the old index as it was, and no copy of it.
+    ASSERT_EQ(setAside().size(), c.rebuilt ? 1 : 0);
+    if (c.rebuilt) {
       EXPECT_EQ(Bytes(QDir(dir).filePath(setAside()[0])), oldIndex);
     }
     EXPECT_EQ(Finds("partno", "P-7"), c.rebuilt || c.index == Index::kAsIs);
@@ -231,6 +232,9 @@ TEST_F(MaintTest, ARebuildMakesTheIndexFromTheRowsOrKeepsTheOldOne) {
       EXPECT_EQ(setAside().size(), 2);
     } else {
       EXPECT_EQ(Bytes(index), oldIndex);
+      if (!c.box.isEmpty()) prompts->ExpectContaining(c.box);
+      EXPECT_FALSE(gDB().ReIndexFile(file));
+      EXPECT_EQ(setAside().size(), 0) << "a second failure";
     }
     dbupgrade::SetLinkHook({});
     gDB().CloseDB();
@@ -635,7 +639,9 @@ TEST_F(MaintTest, DamagedFilesSayWhatIsWrongAndTheReindexRepairsTheCount) {
   };
   // Extension; text after the path (empty: opens); live rows after the save or re-index;
   // whether the table opens and the save reports the damage.
-  struct Case { const char* what; const char* file; std::function<void(QByteArray&)> damage; QString text; int rowsAfter; bool atSave = false; };
+  // A damaged header is no count to repair: the re-index refuses it (refused).
+  struct Case { const char* what; const char* file; std::function<void(QByteArray&)> damage; QString text; int rowsAfter; bool atSave = false; bool refused = false; };
+  const QString header = QStringLiteral("The table's header is damaged.\n\nRestore the file from a backup.");
   // Random bytes over every tag's page (each tag of 45 rows has one, after its header).
   const auto randomPages = [](QByteArray& b) {
     std::mt19937 rng(47);
@@ -656,6 +662,10 @@ TEST_F(MaintTest, DamagedFilesSayWhatIsWrongAndTheReindexRepairsTheCount) {
       {"a tag's key expression scribbled", "cdx", [](QByteArray& b) { b.replace(0x600 + 512, 8, "@#@#@#@#"); },
        QStringLiteral("The table's index file (.cdx) is damaged.") + reindex, 45},
       {"memo blocks out of range", "fpt", [](QByteArray& b) { b.truncate(512); }, {}, 46},
+      {"header length far past the descriptors, the file long enough", "dbf",
+       [](QByteArray& b) { b[8] = b[9] = '\xFF'; b.append(QByteArray(0x10000, '*')); }, header, 0, false, true},
+      {"type byte 0xFF", "dbf", [](QByteArray& b) { b[0] = '\xFF'; }, header, 0, false, true},
+      {"type byte 0x00", "dbf", [](QByteArray& b) { b[0] = '\x00'; }, header, 0, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -687,7 +697,14 @@ TEST_F(MaintTest, DamagedFilesSayWhatIsWrongAndTheReindexRepairsTheCount) {
     if (!c.text.isEmpty()) {
       EXPECT_EQ(Bytes(damaged), bytes) << "nothing was written";
       if (!c.atSave) { EXPECT_EQ(Bytes(tran.dataFilePath), before) << "nothing was written"; }
-      EXPECT_TRUE(gDB().ReIndexFile(tran));
+      if (c.refused) prompts->Expect(QStringLiteral("Unable to index file: ") + tran.dataFilePath + QStringLiteral("\n\n") + c.text);
+      EXPECT_NE(gDB().ReIndexFile(tran), c.refused);
+    }
+    if (c.refused) {
+      EXPECT_EQ(Bytes(damaged), bytes) << "nothing was written";
+      EXPECT_EQ(QDir(QFileInfo(damaged).path()).entryList({QStringLiteral("svltran.cdx?*")}, QDir::Files), QStringList());
+      gDB().CloseDB();
+      continue;
     }
     EXPECT_EQ(dbtest::LiveRows(tran.dataFilePath), c.rowsAfter);
     clsTran first;

@@ -135,24 +135,56 @@ TEST_F(ProductsTest, HidingARowAnotherProcessHoldsFails) {
   EXPECT_FALSE(p.bHide);
 }
 
-TEST_F(ProductsTest, DeletingTransactionsGivesUpOnAHeldRowAfterBoundedRetries) {
+// A delete of a product's rows is all or nothing: a row another process holds leaves
+// the product and every one of its transactions as they were, after bounded retries
+// or at Cancel.
+TEST_F(ProductsTest, ADeleteThatMeetsAHeldRowChangesNothing) {
   for (int i = 0; i < 3; ++i) AddTran(widget, 2, "1", "1");
-  const int32_t held = AddTran(widget, 4, "1", "1");
+  const int32_t heldTran = AddTran(widget, 4, "1", "1");
+  for (int i = 0; i < 3; ++i) AddTran(widget, 2, "1", "1");
+  AddTran(gadget, 2, "1", "1");
+  const QString productLocked =
+      QStringLiteral("RECORD LOCKED: Unable to Delete from ") + gDB().ProductsTable() + QStringLiteral("(id=%1) !").arg(widget);
+  struct Case {
+    const char* what;
+    bool withProduct;
+    bool productHeld;
+  } cases[] = {{"the transactions, one held", false, false},
+               {"the product and its transactions, one held", true, false},
+               {"the product and its transactions, the product held", true, true}};
+  const auto bytes = [] {
+    QByteArray all;
+    for (const QString& path : {gDB().ProductsTable(), gDB().TranTable()}) {
+      QFile f(path);
+      EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+      all += f.readAll();
+    }
+    return all;
+  };
   FailLocksFast();
-  stocktest::LockHolder holder(gDB().TranTable(), "rowid", held);
-  ASSERT_TRUE(holder.locked());
-  for (int i = 1; i < clsDB::kDeleteTranAttempts; ++i) prompts->Expect(LockedText(widget), ui::vbRetry);
-  prompts->Expect(LockedText(widget), ui::vbOK);
-  EXPECT_FALSE(gDB().DeleteProductTransactions(widget));
-  ASSERT_EQ(prompts->Shown().size(), static_cast<qsizetype>(clsDB::kDeleteTranAttempts));
-  EXPECT_EQ(prompts->Shown().front().buttons, ui::vbRetryCancel);
-  EXPECT_EQ(prompts->Shown().back().buttons, ui::vbOKOnly);
-  EXPECT_EQ(prompts->Last().icon, ui::vbCritical);
-  EXPECT_EQ(dbtest::LiveRows(gDB().TranTable()), 1);  // only the held row is left
-
-  prompts->Expect(LockedText(widget), ui::vbCancel);
-  EXPECT_FALSE(gDB().DeleteProductTransactions(widget));
-  EXPECT_EQ(dbtest::LiveRows(gDB().TranTable()), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompts->Clear();
+    const QByteArray before = bytes();
+    stocktest::LockHolder holder(c.productHeld ? gDB().ProductsTable() : gDB().TranTable(), "rowid",
+                                 c.productHeld ? widget : heldTran);
+    ASSERT_TRUE(holder.locked());
+    const QString text = c.productHeld ? productLocked : LockedText(widget);
+    const auto del = [&] {
+      return c.withProduct ? gDB().DeleteProductAndTransactions(widget) : gDB().DeleteProductTransactions(widget);
+    };
+    for (int i = 1; i < clsDB::kDeleteTranAttempts; ++i) prompts->Expect(text, ui::vbRetry);
+    prompts->Expect(text, ui::vbOK);
+    EXPECT_FALSE(del());
+    ASSERT_EQ(prompts->Shown().size(), static_cast<qsizetype>(clsDB::kDeleteTranAttempts));
+    EXPECT_EQ(prompts->Shown().front().buttons, ui::vbRetryCancel);
+    EXPECT_EQ(prompts->Shown().back().buttons, ui::vbOKOnly);
+    EXPECT_EQ(prompts->Last().icon, ui::vbCritical);
+    EXPECT_TRUE(bytes() == before) << "nothing changed";
+    prompts->Expect(text, ui::vbCancel);
+    EXPECT_FALSE(del());
+    EXPECT_TRUE(bytes() == before) << "nothing changed";
+  }
 }
 
 TEST_F(ProductsTest, DeletingTransactionsGoesOnOnceTheRowIsReleased) {
@@ -165,10 +197,11 @@ TEST_F(ProductsTest, DeletingTransactionsGoesOnOnceTheRowIsReleased) {
   // The box is answered with Retry once the other process let go of its lock.
   prompts->Expect(LockedText(widget), ui::vbRetry);
   prompts->SetOnShown([&](const ui::test::ShownPrompt&) { holder.Release(); });
-  EXPECT_TRUE(gDB().DeleteProductTransactions(widget));
+  EXPECT_TRUE(gDB().DeleteProductAndTransactions(widget));
   prompts->SetOnShown(nullptr);
   EXPECT_EQ(prompts->Shown().size(), 1);
   EXPECT_FALSE(gDB().ProductHasTransactions(widget));
+  EXPECT_FALSE(gDB().ProductStored(widget));
   EXPECT_TRUE(gDB().ProductHasTransactions(gadget));
 }
 

@@ -40,6 +40,29 @@ TEST_F(DBMaintDlgTest, WithoutADatabaseOnlyTheNoticeIsShown) {
   EXPECT_TRUE(runner->Ran().isEmpty());
 }
 
+// An open that failed on a damaged table advises a re-index: the dialog offers the
+// folder's tables, the re-index repairs it, and the database then opens.
+TEST_F(DBMaintDlgTest, ADatabaseThatDidNotOpenCanBeReindexedAsAdvised) {
+  const QString dir = OpenNewDatabase();
+  const QString counters = gDB().LastIdTable();
+  gDB().CloseDB();
+  QFile f(counters);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(4) && f.write(QByteArray(4, '\0')) == 4);
+  f.close();
+  prompts->ExpectContaining(counters + QStringLiteral("\n\nThe table file holds records beyond the record count in its "
+                                                      "header.\n\nRe-index the table (Help, Database Maintenance)"));
+  EXPECT_FALSE(gDB().OpenDB(dir));
+  prompts->Answer(ui::vbYes);
+  prompts->Expect(counters + QStringLiteral(" has been re-indexed."));
+  Run([](frmDBMaint& form) {
+    ASSERT_EQ(form.lstDataFiles->count(), 5);
+    form.lstDataFiles->setCurrentRow(1);
+    ui::test::Click(form, QStringLiteral("IndexButton"));
+  });
+  EXPECT_FALSE(gDB().IsOpen());
+  EXPECT_TRUE(gDB().OpenDB(dir));
+}
+
 TEST_F(DBMaintDlgTest, ListsTheFiveTablesOnceAndWarns) {
   OpenNewDatabase();
   Run([](frmDBMaint& form) {

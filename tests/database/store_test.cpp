@@ -504,7 +504,7 @@ TEST_F(TranStoreTest, ARowAnotherUserHoldsKeepsItsFields) {
   EXPECT_EQ(transactions.Get(a.id).value.units, rt::Currency(3));
 }
 
-TEST_F(TranStoreTest, AProductsRowsAreDeletedUpToOneAnotherUserHolds) {
+TEST_F(TranStoreTest, AProductsRowsAreDeletedAllOrNoneWhenAnotherUserHoldsOne) {
   const store::TranRow a = Added(Row(7, store::TranType::kReceive, 1, 1));
   const store::TranRow b = Added(Row(7, store::TranType::kShip, 1, 1));
   const store::TranRow other = Added(Row(8, store::TranType::kReceive, 1, 1));
@@ -513,7 +513,7 @@ TEST_F(TranStoreTest, AProductsRowsAreDeletedUpToOneAnotherUserHolds) {
     ASSERT_NO_FATAL_FAILURE(HoldRow(user, b.id));
     EXPECT_EQ(transactions.DeleteOfProduct(7).failure, Failure::kLocked);
   }
-  EXPECT_EQ(transactions.Get(a.id).status.failure, Failure::kNotFound);
+  EXPECT_TRUE(transactions.Get(a.id).ok()) << "nothing deleted";
   EXPECT_TRUE(transactions.Get(b.id).ok());
   ASSERT_TRUE(transactions.DeleteOfProduct(7).ok());
   EXPECT_FALSE(transactions.ProductHasTransactions(7).value);

@@ -4,6 +4,7 @@
 #include "inventory/ListMgmt.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -147,11 +148,12 @@ TEST_F(frmEditCategoriesTest, DeleteRefusesEntriesInUseAndAsksForTheOthers) {
 }
 
 // Delete ALL keeps the entries in use without a word; a deleted transaction that named
-// an entry does not keep it.
+// an entry does not keep it. The others go all or none: one another user holds keeps
+// them all, and the box names it.
 TEST_F(frmEditCategoriesTest, DeleteAllRemovesWhatNothingRefersTo) {
   const int32_t used = AddCategory(QStringLiteral("Used"), 2);
   const int32_t gone = AddCategory(QStringLiteral("Was used"), 2);
-  AddCategory(QStringLiteral("Free"), 2);
+  const int32_t free = AddCategory(QStringLiteral("Free"), 2);
   AddCategory(QStringLiteral("Group"), 1);
   const int32_t prod = AddProduct(QStringLiteral("P"), QStringLiteral("P"));
   AddReceive(prod, 1, used);
@@ -166,6 +168,20 @@ TEST_F(frmEditCategoriesTest, DeleteAllRemovesWhatNothingRefersTo) {
     prompts->Expect(QStringLiteral("Are you sure you want to delete ALL items in this list?"), answer);
     dlg.cmdDeleteAll_Click();
     EXPECT_EQ(Texts(dlg).size(), 3);
+  }
+  {
+    // Another user (a second engine) holds the last entry.
+    CODE4* other = d4init_v();
+    DATA4* cat = d4open(other, QFile::encodeName(gDB().CategoryTable()).constData());
+    ASSERT_TRUE(cat != nullptr && d4tagSelect(cat, d4tag(cat, "rowid")) == 0 && d4seekDouble(cat, free) == 0);
+    ASSERT_EQ(d4lock(cat, d4recNo(cat)), 0);
+    code4lockAttempts(gDB().CBEngine(), 1);
+    prompts->Expect(QStringLiteral("Are you sure you want to delete ALL items in this list?"), ui::vbYes);
+    prompts->Expect(QStringLiteral("RECORD LOCKED: Unable to Delete from ") + gDB().CategoryTable() +
+                    QStringLiteral("(id=%1) !").arg(free));
+    dlg.cmdDeleteAll_Click();
+    EXPECT_EQ(Texts(dlg).size(), 3) << "nothing deleted";
+    d4initUndo(other);
   }
   prompts->Expect(QStringLiteral("Are you sure you want to delete ALL items in this list?"), ui::vbYes);
   dlg.cmdDeleteAll_Click();

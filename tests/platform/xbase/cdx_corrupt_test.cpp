@@ -54,6 +54,24 @@ std::string SoundFile() {
 size_t Root(const std::string& b) { return Le32(b, kTagHeader); }
 size_t Child(const std::string& b, size_t i) { return Be32(b, Root(b) + 12 + i * 16 + 12); }
 
+// A sound file with the damage, written to a new folder: its path.
+std::string WriteDamaged(const std::function<void(std::string&)>& damage, std::string* bytes) {
+  *bytes = SoundFile();
+  damage(*bytes);
+  const std::string path = xbtest::NewDir() + "/bad.cdx";
+  xbtest::WriteFile(path, *bytes);
+  return path;
+}
+
+// The index at path opened for writing, its tag numeric; null when it does not open.
+std::unique_ptr<CdxIndex> OpenNumeric(const std::string& path, xb::CdxShelf* shelf = nullptr) {
+  xb::Status s;
+  auto ix = CdxIndex::Open(path, File::Mode::kReadWrite, &s, false, {}, shelf);
+  EXPECT_TRUE(ix) << s.message();
+  if (ix) ix->SetKeyType(0, xb::KeyType::kNumeric);
+  return ix;
+}
+
 // Opens the bytes and uses them every way; the first failure seen.
 xb::Status UseAll(const std::string& bytes) {
   const std::string path = xbtest::NewDir() + "/bad.cdx";
@@ -165,24 +183,63 @@ TEST(CdxCorrupt, PagesAreCheckedAsReadAndADamagedIndexIsNotWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string b = SoundFile();
-    c.damage(b);
-    const std::string path = xbtest::NewDir() + "/bad.cdx";
-    xbtest::WriteFile(path, b);
+    std::string b;
+    const std::string path = WriteDamaged(c.damage, &b);
     xb::CdxShelf shelf;
-    xb::Status s;
-    auto ix = CdxIndex::Open(path, File::Mode::kReadWrite, &s, false, {}, &shelf);
-    ASSERT_TRUE(ix) << s.message();
-    ix->SetKeyType(0, xb::KeyType::kNumeric);
+    auto ix = OpenNumeric(path, &shelf);
+    ASSERT_TRUE(ix);
     auto cursor = ix->NewCursor(0);
     for (bool ok = cursor->First(); ok;) ok = cursor->Next();
     EXPECT_EQ(cursor->LastStatus().code(), Code::kCorrupt);
     EXPECT_EQ(ix->Insert(0, xb::EncodeNumericKey(2000), 2000).code(), Code::kCorrupt);
-    auto other = CdxIndex::Open(path, File::Mode::kReadWrite, &s, false, {}, &shelf);
-    ASSERT_TRUE(other) << s.message();
-    other->SetKeyType(0, xb::KeyType::kNumeric);
+    auto other = OpenNumeric(path, &shelf);
+    ASSERT_TRUE(other);
     EXPECT_EQ(other->Insert(0, xb::EncodeNumericKey(2000), 2000).code(), Code::kCorrupt);
     EXPECT_EQ(xbtest::ReadFile(path), b) << "nothing written";
+  }
+}
+
+// A save whose path meets a neighbour link out of the leaves' order (a loop) is refused
+// before anything is written: relinking would spread the damage.
+TEST(CdxCorrupt, AChangeThatRelinksADamagedNeighbourIsRefused) {
+  const auto greatest = [](const std::string& b, size_t leaf) { return Be32(b, Root(b) + 12 + leaf * 16 + 8); };
+  struct Change {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::function<xb::Status(CdxIndex&, const std::string&)> change;
+  } cases[] = {
+      {"an append past the greatest entry, the last leaf linking back",
+       [](std::string& b) { PutLe32(b, Child(b, uint8_t(b[Root(b) + 2]) - 1) + 8, uint32_t(Child(b, 2))); },
+       [](CdxIndex& ix, const std::string&) { return ix.Insert(0, xb::EncodeNumericKey(2000), 2000); }},
+      {"a removal of a leaf's greatest entry, the leaf linking back",
+       [](std::string& b) { PutLe32(b, Child(b, 4) + 8, uint32_t(Child(b, 2))); },
+       [&](CdxIndex& ix, const std::string& b) {
+         return ix.Remove(0, xb::EncodeNumericKey(greatest(b, 4)), greatest(b, 4));
+       }},
+      {"a split, the leaf linking left to a leaf after it",
+       [](std::string& b) { PutLe32(b, Child(b, 4) + 4, uint32_t(Child(b, 6))); },
+       [&](CdxIndex& ix, const std::string& b) {
+         xb::Status s;
+         for (uint32_t k = greatest(b, 3) + 1; s.ok() && k < greatest(b, 4); ++k) {
+           s = ix.Insert(0, xb::EncodeNumericKey(k + 0.5), 2000 + k);
+         }
+         return s;
+       }},
+  };
+  for (const Change& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string b;
+    const std::string path = WriteDamaged(c.damage, &b);
+    auto ix = OpenNumeric(path);
+    ASSERT_TRUE(ix);
+    ASSERT_TRUE(ix->LockExclusive().ok());
+    ix->BeginBatch();
+    xb::Status s = c.change(*ix, b);
+    if (s.ok()) s = ix->FlushBatch();
+    if (!s.ok()) ix->DropBatch();
+    ix->UnlockExclusive();
+    EXPECT_EQ(s.code(), Code::kCorrupt) << s.message();
+    EXPECT_TRUE(xbtest::ReadFile(path) == b) << "nothing written";
   }
 }
 

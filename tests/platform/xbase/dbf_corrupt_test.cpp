@@ -38,6 +38,12 @@ TEST(DbfCorrupt, DamagedHeadersAreRefused) {
       {"record length that does not add up", [](std::string& s) { s[10] = 40; }},
       {"descriptors without terminator", [](std::string& s) { s[96] = 'Z'; }},
       {"logical field of length 2", [](std::string& s) { s[32 + 11] = 'L'; s[32 + 16] = 2; }},
+      {"header length far past the descriptors, the file long enough", [](std::string& s) {
+         s[8] = s[9] = '\xFF';
+         s.resize(0x10000 + 3 * 42, '*');
+       }},
+      {"type byte 0x00", [](std::string& s) { s[0] = '\x00'; }},
+      {"type byte 0xFF", [](std::string& s) { s[0] = '\xFF'; }},
   };
   Engine engine;
   const std::string dir = xbtest::NewDir();
@@ -96,12 +102,15 @@ class MemoCorrupt : public ::testing::Test {
     const FIELD4INFO fields[] = {{"ID", 'N', 5, 0}, {"NOTE", 'M', 10, 0}, {nullptr, 0, 0, 0}};
     DATA4* d = d4create(engine_, path_.c_str(), fields, nullptr);
     ASSERT_NE(d, nullptr);
-    d4appendStartVB(d, 0);
-    d4blank(d);
-    f4memoAssignN(d4field(d, "NOTE"), "hello memo", 10);
-    ASSERT_EQ(d4append(d), 0);
+    ASSERT_EQ(AppendNote(d, "hello memo"), 0);
     d4close(d);
     fpt_ = path_.substr(0, path_.size() - 3) + "fpt";
+  }
+  static int AppendNote(DATA4* d, const std::string& note) {
+    d4appendStartVB(d, 0);
+    d4blank(d);
+    f4memoAssignN(d4field(d, "NOTE"), note.data(), static_cast<unsigned>(note.size()));
+    return d4append(d);
   }
   // The memo of record 1 after damage: its text and the error its read gave (the same
   // as the engine's, whose reason is then the memo's).
@@ -161,10 +170,36 @@ TEST_F(MemoCorrupt, PointersAndLengthsOutsideTheFileAreErrors) {
 }
 
 TEST_F(MemoCorrupt, AMemoFileWithoutAHeaderIsRefused) {
-  for (const std::string& bytes : {std::string(), std::string(7, '\0'), std::string(512, '\0')}) {
+  // A sound header but for its block size (the format's are 32 to 16384 bytes).
+  const auto blockSize = [this](uint16_t size) {
+    std::string m = xbtest::ReadFile(fpt_);
+    m[6] = static_cast<char>(size >> 8);
+    m[7] = static_cast<char>(size);
+    return m;
+  };
+  for (const std::string& bytes :
+       {std::string(), std::string(7, '\0'), std::string(512, '\0'), blockSize(1), blockSize(16), blockSize(32768)}) {
     xbtest::WriteFile(fpt_, bytes);
     EXPECT_EQ(d4open(engine_, path_.c_str()), nullptr) << bytes.size();
     EXPECT_LT(code4errorCode(engine_, 0), 0);
+  }
+}
+
+// The header's next free block inside the file (damage) is not trusted: a new memo goes
+// to the end, never over the memos there.
+TEST_F(MemoCorrupt, ANextFreeBlockInsideTheFileIsPassedOver) {
+  for (const char next : {0, 1, 8}) {
+    SetUp();
+    std::string m = xbtest::ReadFile(fpt_);
+    m[0] = m[1] = m[2] = 0;
+    m[3] = next;
+    xbtest::WriteFile(fpt_, m);
+    DATA4* d = d4open(engine_, path_.c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(AppendNote(d, "a second note"), 0);
+    d4close(d);
+    EXPECT_EQ(ReadBack(), std::make_pair(std::string("hello memo"), 0)) << int(next);
+    EXPECT_EQ(xbtest::ReadFile(fpt_).size(), m.size() + 64) << int(next);
   }
 }
 
