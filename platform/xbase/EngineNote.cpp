@@ -40,8 +40,8 @@ namespace {
 constexpr char kMagic[8] = {'X', 'B', 'N', 'O', 'T', 'E', '0', '1'};
 constexpr size_t kHead = sizeof kMagic + 16;
 
-uint32_t Checksum(const uint8_t* p, size_t n) {
-  uint32_t h = 2166136261u;
+// FNV-1a of n bytes, going on from h.
+uint32_t Checksum(const uint8_t* p, size_t n, uint32_t h = 2166136261u) {
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
   return h;
 }
@@ -53,63 +53,67 @@ struct Note {
 
 std::string NotePath(const DATA4* d) { return xb::CompanionPath(d->table->path(), "pnd"); }
 
-// Opens the note file when it exists (or, with create, makes it); false when there is none.
-// Something in its place that is not a file (a folder, a pipe) is set aside first.
+// Opens the note file when it is there (or, with create, makes it); false when there is
+// none. Something else in its place (a link, a folder, a pipe) is set aside first.
 bool OpenNote(DATA4* d, bool create) {
   if (d->note) return true;
-  const std::string path = NotePath(d);
-  if (xb::KindOf(path) == xb::PathKind::kOther) SetAsideCompanion(d->table->path(), path, "not a file");
   Status s;
-  d->note = File::Open(path, File::Mode::kReadWrite, &s);
-  if (!d->note && create) d->note = File::Create(path, &s);
+  d->note = OpenCompanion(d->table->path(), NotePath(d), File::Mode::kReadWrite, create, &s);
   return d->note != nullptr;
 }
 
 enum class Read { kNone, kNote, kBad };
 
 // The note f holds, for records of recordLen bytes: kNote; kNone when it is empty, spent
-// or cut short (its checksum fails); kBad, saying why, when it makes no sense.
+// or cut short (its checksum fails); kBad, saying why, when it makes no sense. Its head
+// bounds what it may hold (the records of one held batch) before anything else is read,
+// and the rest is read in pieces.
 Read ParseNote(const File& f, size_t recordLen, Note* note, std::string* why) {
   const auto bad = [why](std::string what) {
     *why = std::move(what);
     return Read::kBad;
   };
   const uint64_t size = f.Size();
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(size, 4096)));
-  const long long got = f.ReadSome(0, bytes.data(), bytes.size());
-  if (got < static_cast<long long>(kHead + 4) || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return Read::kNone;
-  const uint32_t length = GetLE32(bytes.data() + 8);
+  uint8_t head[kHead];
+  if (size < kHead + 4 || !f.ReadAt(0, head, kHead) || std::memcmp(head, kMagic, sizeof kMagic) != 0) return Read::kNone;
+  const uint32_t length = GetLE32(head + 8);
   if (length < kHead + 4 || length > size) {
     return bad("it gives a length of " + std::to_string(length) + " bytes in a file of " + std::to_string(size));
   }
-  if (length > bytes.size()) {
-    bytes.resize(length);
-    if (!f.ReadAt(0, bytes.data(), length)) return Read::kNone;
-  } else if (static_cast<long long>(length) > got) {
-    return Read::kNone;
-  }
-  if (Checksum(bytes.data(), length - 4) != GetLE32(bytes.data() + length - 4)) return Read::kNone;
-  note->count = GetLE32(bytes.data() + 12);
-  const size_t len = GetLE32(bytes.data() + 16), n = GetLE32(bytes.data() + 20);
+  const size_t len = GetLE32(head + 16), n = GetLE32(head + 20);
   if (len != recordLen) {
     return bad("its records have " + std::to_string(len) + " bytes, the table's " + std::to_string(recordLen));
   }
+  if (n > kHeldRows) return bad("it names " + std::to_string(n) + " records");
+  const uint64_t body = length - kHead - 4;
+  if (body < n * (5 + len) || body > n * (5 + 2 * len)) return bad("its records do not fill its length");
+  // The checksum over every byte before it.
+  uint32_t sum = Checksum(nullptr, 0);
+  std::vector<uint8_t> piece(std::min<size_t>(length, 64 * 1024));
+  for (uint64_t at = 0; at < length - 4;) {
+    const size_t k = static_cast<size_t>(std::min<uint64_t>(piece.size(), length - 4 - at));
+    if (!f.ReadAt(at, piece.data(), k)) return Read::kNone;
+    sum = Checksum(piece.data(), k, sum);
+    at += k;
+  }
+  uint8_t stored[4];
+  if (!f.ReadAt(length - 4, stored, sizeof stored) || sum != GetLE32(stored)) return Read::kNone;
+  note->count = GetLE32(head + 12);
   const char* overrun = "its records do not fill its length";
-  if (n > (length - kHead - 4) / (5 + len)) return bad(overrun);
-  size_t at = kHead;
-  for (size_t i = 0; i < n; ++i) {
-    if (at + 5 + len > length - 4 || bytes[at + 4] > 1) return bad(overrun);
-    NoteRecord r;
-    r.recno = GetLE32(bytes.data() + at);
-    const bool old = bytes[at + 4] != 0;
-    at += 5;
-    if (old) {
-      if (at + 2 * len > length - 4) return bad(overrun);
-      r.old.assign(reinterpret_cast<const char*>(bytes.data() + at), len);
-      at += len;
-    }
-    r.now.assign(reinterpret_cast<const char*>(bytes.data() + at), len);
+  uint64_t at = kHead;
+  const auto take = [&](std::string* out) {
+    out->resize(len);
+    const bool read = at + len <= length - 4 && f.ReadAt(at, out->data(), len);
     at += len;
+    return read;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t rec[5];
+    if (at + 5 > length - 4 || !f.ReadAt(at, rec, sizeof rec) || rec[4] > 1) return bad(overrun);
+    at += 5;
+    NoteRecord r;
+    r.recno = GetLE32(rec);
+    if ((rec[4] != 0 && !take(&r.old)) || !take(&r.now)) return bad(overrun);
     note->records.push_back(std::move(r));
   }
   return at == length - 4 ? Read::kNote : bad(overrun);
@@ -317,6 +321,17 @@ void CloseNote(DATA4* d) {
   d->index->SetLockPolicy(d->code->policy());
 }
 
+std::unique_ptr<File> OpenCompanion(const std::string& tablePath, const std::string& path, File::Mode mode,
+                                    bool create, Status* status) {
+  File::Beside found;
+  std::unique_ptr<File> f = File::OpenBeside(path, mode, create, &found, status);
+  if (found != File::Beside::kForeign) return f;
+  if (SetAsideCompanion(tablePath, path, status->message()) && create) {
+    f = File::OpenBeside(path, mode, create, &found, status);
+  }
+  return f;
+}
+
 bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why) {
   // Named as the table's companion of its kind (T_reindex.mrk -> T.mrk.bad): a re-index
   // removes its work files.
@@ -377,12 +392,11 @@ void RememberNote(DATA4* d, bool noted) {
 void RepairAtOpen(DATA4* d, bool marked) {
   if (d->readOnly || !d->index) return;
   d->repairDue = marked;
-  // Something there that is not a file is set aside under the locks; a note done with
-  // is emptied at close.
+  // Something there that is not a note file is set aside; a note done with is emptied
+  // at close.
   if (!NoNoteSince(d)) {
-    const xb::PathKind note = xb::KindOf(NotePath(d));
-    bool noted = note == xb::PathKind::kOther;
-    if (note == xb::PathKind::kFile && OpenNote(d, false)) {
+    bool noted = false;
+    if (OpenNote(d, false)) {
       uint8_t magic[sizeof kMagic];
       const long long got = d->note->ReadSome(0, magic, sizeof magic);
       const bool spent =
