@@ -11,7 +11,8 @@
 // and index's own writes are not synced either. A note that lost its tail (a machine
 // that stopped mid-write) fails its checksum and is ignored, or its length and is set
 // aside: nothing was written after it before it was whole. A note that makes no sense
-// otherwise (fields it cannot have, or no file at all) is set aside too, never trusted.
+// otherwise (fields it cannot have, more records than a held batch, or no note file of
+// its own: a link, a folder) is set aside too, never trusted nor emptied.
 //
 // Layout, little-endian: magic (8 bytes), the whole note's length (4), the table's
 // record count before the operation (4), the record length (4), the number of records
