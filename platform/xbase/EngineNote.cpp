@@ -65,18 +65,56 @@ bool OpenNote(DATA4* d, bool create) {
 
 enum class Read { kNone, kNote, kBad };
 
+// A file's first `end` bytes read through a window of at most 64 KiB: a note of a few
+// records takes one read.
+class Pieces {
+ public:
+  Pieces(const File& f, uint64_t end) : f_(f), end_(end) {}
+  void Limit(uint64_t end) { end_ = end; }
+  // The bytes from off (before the end) that the window holds, loaded when it holds
+  // none: their count (0 when they cannot be read), at *data.
+  size_t At(uint64_t off, const uint8_t** data) {
+    if (off < at_ || off >= at_ + window_.size()) {
+      window_.resize(static_cast<size_t>(std::min<uint64_t>(kPiece, end_ - off)));
+      at_ = off;
+      if (!f_.ReadAt(off, window_.data(), window_.size())) window_.clear();
+    }
+    *data = window_.data() + (off - at_);
+    return static_cast<size_t>(std::min<uint64_t>(at_ + window_.size(), end_) - off);
+  }
+  // n bytes at off into out; false when they lie past the end or cannot be read.
+  bool Read(uint64_t off, void* out, size_t n) {
+    if (off + n > end_) return false;
+    for (auto* p = static_cast<uint8_t*>(out); n > 0;) {
+      const uint8_t* data;
+      const size_t k = std::min(n, At(off, &data));
+      if (k == 0) return false;
+      std::memcpy(p, data, k);
+      p += k, off += k, n -= k;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  const File& f_;
+  uint64_t end_;
+  uint64_t at_ = 0;
+  std::vector<uint8_t> window_;
+};
+
 // The note f holds, for records of recordLen bytes: kNote; kNone when it is empty, spent
 // or cut short (its checksum fails); kBad, saying why, when it makes no sense. Its head
-// bounds what it may hold (the records of one held batch) before anything else is read,
-// and the rest is read in pieces.
+// bounds what it may hold (the records of one held batch) before more is read.
 Read ParseNote(const File& f, size_t recordLen, Note* note, std::string* why) {
   const auto bad = [why](std::string what) {
     *why = std::move(what);
     return Read::kBad;
   };
   const uint64_t size = f.Size();
+  Pieces in(f, size);
   uint8_t head[kHead];
-  if (size < kHead + 4 || !f.ReadAt(0, head, kHead) || std::memcmp(head, kMagic, sizeof kMagic) != 0) return Read::kNone;
+  if (size < kHead + 4 || !in.Read(0, head, kHead) || std::memcmp(head, kMagic, sizeof kMagic) != 0) return Read::kNone;
   const uint32_t length = GetLE32(head + 8);
   if (length < kHead + 4 || length > size) {
     return bad("it gives a length of " + std::to_string(length) + " bytes in a file of " + std::to_string(size));
@@ -86,35 +124,35 @@ Read ParseNote(const File& f, size_t recordLen, Note* note, std::string* why) {
     return bad("its records have " + std::to_string(len) + " bytes, the table's " + std::to_string(recordLen));
   }
   if (n > kHeldRows) return bad("it names " + std::to_string(n) + " records");
+  const char* overrun = "its records do not fill its length";
   const uint64_t body = length - kHead - 4;
-  if (body < n * (5 + len) || body > n * (5 + 2 * len)) return bad("its records do not fill its length");
+  if (body < n * (5 + len) || body > n * (5 + 2 * len)) return bad(overrun);
   // The checksum over every byte before it.
+  in.Limit(length);
   uint32_t sum = Checksum(nullptr, 0);
-  std::vector<uint8_t> piece(std::min<size_t>(length, 64 * 1024));
   for (uint64_t at = 0; at < length - 4;) {
-    const size_t k = static_cast<size_t>(std::min<uint64_t>(piece.size(), length - 4 - at));
-    if (!f.ReadAt(at, piece.data(), k)) return Read::kNone;
-    sum = Checksum(piece.data(), k, sum);
+    const uint8_t* data;
+    const size_t k = static_cast<size_t>(std::min<uint64_t>(in.At(at, &data), length - 4 - at));
+    if (k == 0) return Read::kNone;
+    sum = Checksum(data, k, sum);
     at += k;
   }
   uint8_t stored[4];
-  if (!f.ReadAt(length - 4, stored, sizeof stored) || sum != GetLE32(stored)) return Read::kNone;
+  if (!in.Read(length - 4, stored, sizeof stored) || sum != GetLE32(stored)) return Read::kNone;
   note->count = GetLE32(head + 12);
-  const char* overrun = "its records do not fill its length";
   uint64_t at = kHead;
-  const auto take = [&](std::string* out) {
-    out->resize(len);
-    const bool read = at + len <= length - 4 && f.ReadAt(at, out->data(), len);
-    at += len;
-    return read;
+  const auto take = [&](void* out, size_t k) {
+    at += k;
+    return at <= length - 4 && in.Read(at - k, out, k);
   };
   for (size_t i = 0; i < n; ++i) {
     uint8_t rec[5];
-    if (at + 5 > length - 4 || !f.ReadAt(at, rec, sizeof rec) || rec[4] > 1) return bad(overrun);
-    at += 5;
+    if (!take(rec, sizeof rec) || rec[4] > 1) return bad(overrun);
     NoteRecord r;
     r.recno = GetLE32(rec);
-    if ((rec[4] != 0 && !take(&r.old)) || !take(&r.now)) return bad(overrun);
+    if (rec[4] != 0) r.old.resize(len);
+    r.now.resize(len);
+    if ((rec[4] != 0 && !take(r.old.data(), len)) || !take(r.now.data(), len)) return bad(overrun);
     note->records.push_back(std::move(r));
   }
   return at == length - 4 ? Read::kNote : bad(overrun);
