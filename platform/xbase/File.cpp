@@ -109,7 +109,7 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, Status* sta
 }
 
 std::unique_ptr<File> File::Create(const std::string& path, Status* status) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (status) *status = Status::System(Code::kIo, "cannot create " + path);
     return nullptr;

@@ -34,7 +34,7 @@ class File {
 
   // Opens an existing file. nullptr with *status set on failure.
   static std::unique_ptr<File> Open(const std::string& path, Mode mode, Status* status);
-  // Creates (or truncates) a file for reading and writing.
+  // Creates (or truncates) a file for reading and writing; a link at path is not followed.
   static std::unique_ptr<File> Create(const std::string& path, Status* status);
   // A file beside a table (a note, a marker, a work index) is taken only when it is what
   // the engine makes there: a regular file with no other name, on its folder's file
