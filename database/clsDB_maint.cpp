@@ -183,6 +183,8 @@ bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected) {
     bool copied = false;
     store::HeldTable held(session, table.filePath(), hasIndex ? index : QString());
     inUse = held.status().failure == store::Failure::kLocked;
+    // A hold that cannot make its marker (a folder where no file may be made) says why.
+    if (!inUse && held.status().code < 0) systemError = store::FailureOf(m_engine.code, held.status().code).systemError;
     if (held.status().ok() && (!hasIndex || (!dbupgrade::StopAt("reindex:setaside") && SetAside(index, &setAside, &systemError))) &&
         LinkOrCopy(table.filePath(), workTable, &systemError, &copied) &&
         (!QFile::exists(memo) || LinkOrCopy(memo, workMemo, &systemError)) &&

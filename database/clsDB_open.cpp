@@ -191,6 +191,13 @@ bool clsDB::CloseDB() {
 bool clsDB::NewDB(const QString& sDBPath) {
   try {
     if (!DirIsClean(sDBPath)) return false;
+    // Nothing is written into a folder whose file system grants no locks.
+    if (code4locksGranted(QFile::encodeName(sDBPath).constData()) == 0) {
+      ui::MsgBox(QStringLiteral("Unable to create a database in: ") +
+                     store::FolderText(QDir::cleanPath(sDBPath) + QLatin1Char('/'), reason4noLocks),
+                 ui::vbCritical);
+      return false;
+    }
     for (const auto& copy : kNewDBCopies) {
       CopyTemplate(ProgramPath(copy[0]), gSystem().MakePath(sDBPath, QLatin1String(copy[1])));
     }

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -94,6 +98,14 @@ bool StopAt(const char* point) { return Hook() && Hook()(point); }
 
 bool ReplaceFile(const QString& src, const QString& dest) {
   return std::rename(QFile::encodeName(src).constData(), QFile::encodeName(dest).constData()) == 0;
+}
+
+bool MakeMark(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(name.constData(), kFlags, 0666);
+  if (fd < 0 && errno == EEXIST && ::unlink(name.constData()) == 0) fd = ::open(name.constData(), kFlags, 0666);
+  return fd >= 0 && ::close(fd) == 0;
 }
 
 }  // namespace dbupgrade
@@ -196,13 +208,11 @@ bool clsDB::UpgradeOldestLayout(const QString& sDBPath) {
   const QString staged = In(staging, kStagedMark);
   if (!sys.FileExists(staged)) {
     if (!StageOldestLayout(sDBPath, staging)) return false;
-    QFile mark(staged);
-    if (!mark.open(QIODevice::WriteOnly)) {
+    if (!dbupgrade::MakeMark(staged)) {
       Critical(RetryAdvice(sDBPath) + QStringLiteral("."));
       sys.DirDelete(staging);
       return false;
     }
-    mark.close();
   }
   if (dbupgrade::StopAt("oldest:staged")) return false;
 

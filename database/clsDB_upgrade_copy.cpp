@@ -151,13 +151,9 @@ class TranRebuild {
     return false;
   }
   bool MarkBuilt() {
-    QFile done(mark_);
-    if (!done.open(QIODevice::WriteOnly)) {
-      ui::MsgBox(QStringLiteral("Unable to write to : ") + mark_, ui::vbCritical);
-      return false;
-    }
-    done.close();
-    return true;
+    if (dbupgrade::MakeMark(mark_)) return true;
+    ui::MsgBox(QStringLiteral("Unable to write to : ") + mark_, ui::vbCritical);
+    return false;
   }
   // Into place, each file once: the old one to svltran_3 unless that name is taken
   // (the file under svltran is then a template left by an earlier attempt), the new

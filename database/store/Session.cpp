@@ -106,6 +106,9 @@ QString FolderText(const QString& path, int reason) {
       return folder + QStringLiteral("\n\nThe database needs write access to its folder, and this folder may only be "
                                      "read. Use a folder you may write to, or ask whoever looks after it for write "
                                      "access.");
+    case reason4readOnlyFile:
+      return path + QStringLiteral("\n\nThis table file may only be read, and the database needs to write it. Allow "
+                                   "writing it (or ask whoever looks after the folder to), then try again.");
     default: return {};
   }
 }

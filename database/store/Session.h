@@ -139,7 +139,8 @@ QString ErrorAdvice(const EngineFailure& f, const QString& tablePath = {});
 // damaged and what to do; for what its folder refuses (FolderText), the folder and that.
 QString NotOpenedText(const QString& path, const EngineFailure& f);
 // The folder of the file at path and what to do about what it refuses (reason4noLocks,
-// reason4readOnly); empty for any other reason.
+// reason4readOnly), or the file itself when it alone may only be read
+// (reason4readOnlyFile); empty for any other reason.
 QString FolderText(const QString& path, int reason);
 // The warning for a database folder whose locks stay on this computer: the folder and
 // that only one computer may use the database at a time; empty for any other folder.

@@ -25,7 +25,8 @@ Status SortEntries(TagEntries* entries, const TagDef& def);
 // Checks a tag definition for Create and brings its name to upper case.
 Status CheckTagDef(TagDef* def);
 
-// Writes a complete index file at path (created or truncated) and syncs it.
+// Writes a complete index file at path, a temporary name of this process (made anew:
+// File::CreateNew), and syncs it.
 // counters[i] becomes tag i's change counter, fileCounter the file's (bytes 8..11);
 // tags[i] may be null for an empty tag.
 Status WriteIndexFile(const std::string& path, const std::vector<TagDef>& defs,

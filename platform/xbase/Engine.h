@@ -52,7 +52,8 @@ inline constexpr int reason4shortFile = 2;  // the table file ends before the re
 inline constexpr int reason4uncounted = 3;  // whole records lie beyond the header's count
 inline constexpr int reason4memo = 4;       // a memo lies outside the memo file, or its header is damaged
 inline constexpr int reason4noLocks = 5;    // the folder's file system grants no locks (ENOLCK, EOPNOTSUPP)
-inline constexpr int reason4readOnly = 6;   // the table cannot be opened for writing (EROFS, EACCES)
+inline constexpr int reason4readOnly = 6;   // the folder may only be read (EROFS, EACCES)
+inline constexpr int reason4readOnlyFile = 7;  // the table file may only be read, in a folder that may be written
 
 // A field of a new table; arrays end with a null name.
 struct FIELD4INFO {
@@ -90,6 +91,10 @@ int code4errorReason(CODE4* c);           // reason4... behind the last error; r
 // without its lock service, CIFS without byte-range locks, FUSE), else 0. `mountinfo`:
 // a mount table in the form of /proc/self/mountinfo; null: this process's.
 int code4locksLocal(const char* path, const char* mountinfo);
+// Does the file system of the folder grant locks? 1 when a file made there (and removed
+// again) could be locked, 0 when it grants none (ENOLCK, EOPNOTSUPP), e4create when no
+// file could be made there.
+int code4locksGranted(const char* folder);
 
 // Session lock: one byte (0x80000000) of the given file, held shared by every copy that
 // has the database open and exclusively by an upgrade or re-index. Taking it again

@@ -89,12 +89,10 @@ bool OwnWorkIndex(const std::string& work, const std::string& path) {
 Marker ReadMarker(const std::string& work) {
   const std::string path = work + "mrk";
   Marker m;
-  if (xb::KindOf(path) == xb::PathKind::kOther) {
-    m.flaw = "not a file";
-    return m;
-  }
   Status s;
-  const std::unique_ptr<File> f = File::Open(path, File::Mode::kReadOnly, &s);
+  File::Beside found;
+  const std::unique_ptr<File> f = File::OpenBeside(path, File::Mode::kReadOnly, false, &found, &s);
+  if (found == File::Beside::kForeign) m.flaw = s.message();
   if (!f) return m;
   constexpr uint64_t kLongest = 8192;  // a state, a size and a path
   const uint64_t size = f->Size();
@@ -127,7 +125,7 @@ Marker ReadMarker(const std::string& work) {
 Status WriteMarker(const std::string& path, const std::string& text) {
   const std::string temp = xb::TempNameFor(path);
   Status s;
-  std::unique_ptr<File> f = File::Create(temp, &s);
+  std::unique_ptr<File> f = File::CreateNew(temp, &s);
   if (!f) return s;
   const bool written = f->WriteAt(0, text.data(), text.size()) && f->Sync();
   f.reset();
@@ -197,9 +195,15 @@ int FinishUnderHold(HOLD4* h) {
   if (!m.flaw.empty()) xb::engine::SetAsideCompanion(h->dbf->path(), h->Marker(), m.flaw);
   if (m.state.empty() && !h->rebuilding) return 0;
   h->lost = m.state == kLost;
+  if (h->rebuilding && (h->lost || m.state == kCopying)) {
+    xb::GetEnv().Repaired(h->dbf->path(), "found the index left half rewritten by a re-index cut short");
+  }
   if (m.state == kCopying && h->cdx) {
+    // Only the work index itself: anything else under its name is set aside, the copy
+    // then lost.
     Status s;
-    const std::unique_ptr<File> source = File::Open(m.source, File::Mode::kReadOnly, &s);
+    const std::unique_ptr<File> source =
+        xb::engine::OpenCompanion(h->dbf->path(), m.source, File::Mode::kReadOnly, false, &s);
     bool started = false;
     h->lost = !source || source->Size() != m.size;
     if (!h->lost && CopyIndex(h, *source, m.size, &started) != 0) return c->error.answer();
@@ -251,8 +255,9 @@ int HoldTable(CODE4* c, const char* dbfPath, const char* cdxPath, const xb::Lock
   // (cut short) it reads as kHolding. A marker saying the index is lost stays until a
   // copy has replaced the index.
   if (rebuilding && !h->lost) {
-    std::unique_ptr<File> marker = File::Create(h->Marker(), &s);
-    if (!marker || !marker->WriteAt(0, kHolding, std::strlen(kHolding)) || !marker->Sync()) {
+    std::unique_ptr<File> marker =
+        xb::engine::OpenCompanion(h->dbf->path(), h->Marker(), File::Mode::kReadWrite, true, &s);
+    if (!marker || !marker->Truncate(0) || !marker->WriteAt(0, kHolding, std::strlen(kHolding)) || !marker->Sync()) {
       return c->Fail(marker ? Status::System(Code::kIo, "cannot write " + h->Marker()) : s, e4write);
     }
   }
@@ -299,14 +304,29 @@ int xb::engine::RebuildIfStale(DATA4* d) {
   return 0;
 }
 
+void xb::engine::RemoveCutReindexFiles(DATA4* d) {
+  const std::string index = xb::CompanionPath(d->table->path(), "cdx");
+  const std::string folder = index.substr(0, index.rfind('/') + 1) + ".";
+  xb::FileStamp now;
+  auto& swept = d->code->sweptAt;
+  if (!xb::FileStamp::At(folder, &now) || (swept.count(index) != 0 && swept[index] == now)) return;
+  if (d->table->file().Probe(LockManager::kFileLockStart, LockManager::kFileLockLen, true) != File::LockResult::kOk) {
+    return;
+  }
+  xb::RemoveTempFilesOf(index);
+  // A stamp within its clock tick vouches for nothing (a file made later in the tick).
+  if (now.Settled()) swept[index] = now;
+}
+
 int hold4replaceIndex(HOLD4* h, const char* builtPath) {
   if (!h || !h->cdx || !builtPath) return e4parm;
   CODE4* c = h->code;
   // Only that file is taken from a marker.
   if (!OwnWorkIndex(h->work, builtPath)) return c->Fail(e4parm);
   Status s;
-  const std::unique_ptr<File> built = File::Open(builtPath, File::Mode::kReadWrite, &s);
-  if (!built) return c->Fail(s, e4open);
+  const std::unique_ptr<File> built =
+      xb::engine::OpenCompanion(h->dbf->path(), builtPath, File::Mode::kReadWrite, false, &s);
+  if (!built) return c->Fail(s.ok() ? Status(Code::kNotFound, std::string(builtPath) + " is gone") : s, e4open);
   const uint64_t newSize = built->Size();
   // The new index whole on disk, and the marker naming it, before the held one is touched.
   if (!built->Sync()) return c->Fail(Status::System(Code::kIo, "cannot write " + built->path()), e4write);

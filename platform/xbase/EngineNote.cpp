@@ -11,7 +11,8 @@
 // and index's own writes are not synced either. A note that lost its tail (a machine
 // that stopped mid-write) fails its checksum and is ignored, or its length and is set
 // aside: nothing was written after it before it was whole. A note that makes no sense
-// otherwise (fields it cannot have, or no file at all) is set aside too, never trusted.
+// otherwise (fields it cannot have, more records than a held batch, or no note file of
+// its own: a link, a folder) is set aside too, never trusted nor emptied.
 //
 // Layout, little-endian: magic (8 bytes), the whole note's length (4), the table's
 // record count before the operation (4), the record length (4), the number of records
@@ -40,8 +41,8 @@ namespace {
 constexpr char kMagic[8] = {'X', 'B', 'N', 'O', 'T', 'E', '0', '1'};
 constexpr size_t kHead = sizeof kMagic + 16;
 
-uint32_t Checksum(const uint8_t* p, size_t n) {
-  uint32_t h = 2166136261u;
+// FNV-1a of n bytes, going on from h.
+uint32_t Checksum(const uint8_t* p, size_t n, uint32_t h = 2166136261u) {
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
   return h;
 }
@@ -53,63 +54,105 @@ struct Note {
 
 std::string NotePath(const DATA4* d) { return xb::CompanionPath(d->table->path(), "pnd"); }
 
-// Opens the note file when it exists (or, with create, makes it); false when there is none.
-// Something in its place that is not a file (a folder, a pipe) is set aside first.
+// Opens the note file when it is there (or, with create, makes it); false when there is
+// none. Something else in its place (a link, a folder, a pipe) is set aside first.
 bool OpenNote(DATA4* d, bool create) {
   if (d->note) return true;
-  const std::string path = NotePath(d);
-  if (xb::KindOf(path) == xb::PathKind::kOther) SetAsideCompanion(d->table->path(), path, "not a file");
   Status s;
-  d->note = File::Open(path, File::Mode::kReadWrite, &s);
-  if (!d->note && create) d->note = File::Create(path, &s);
+  d->note = OpenCompanion(d->table->path(), NotePath(d), File::Mode::kReadWrite, create, &s);
   return d->note != nullptr;
 }
 
 enum class Read { kNone, kNote, kBad };
 
+// A file's first `end` bytes read through a window of at most 64 KiB: a note of a few
+// records takes one read.
+class Pieces {
+ public:
+  Pieces(const File& f, uint64_t end) : f_(f), end_(end) {}
+  void Limit(uint64_t end) { end_ = end; }
+  // The bytes from off (before the end) that the window holds, loaded when it holds
+  // none: their count (0 when they cannot be read), at *data.
+  size_t At(uint64_t off, const uint8_t** data) {
+    if (off < at_ || off >= at_ + window_.size()) {
+      window_.resize(static_cast<size_t>(std::min<uint64_t>(kPiece, end_ - off)));
+      at_ = off;
+      if (!f_.ReadAt(off, window_.data(), window_.size())) window_.clear();
+    }
+    *data = window_.data() + (off - at_);
+    return static_cast<size_t>(std::min<uint64_t>(at_ + window_.size(), end_) - off);
+  }
+  // n bytes at off into out; false when they lie past the end or cannot be read.
+  bool Read(uint64_t off, void* out, size_t n) {
+    if (off + n > end_) return false;
+    for (auto* p = static_cast<uint8_t*>(out); n > 0;) {
+      const uint8_t* data;
+      const size_t k = std::min(n, At(off, &data));
+      if (k == 0) return false;
+      std::memcpy(p, data, k);
+      p += k, off += k, n -= k;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  const File& f_;
+  uint64_t end_;
+  uint64_t at_ = 0;
+  std::vector<uint8_t> window_;
+};
+
 // The note f holds, for records of recordLen bytes: kNote; kNone when it is empty, spent
-// or cut short (its checksum fails); kBad, saying why, when it makes no sense.
+// or cut short (its checksum fails); kBad, saying why, when it makes no sense. Its head
+// bounds what it may hold (the records of one held batch) before more is read.
 Read ParseNote(const File& f, size_t recordLen, Note* note, std::string* why) {
   const auto bad = [why](std::string what) {
     *why = std::move(what);
     return Read::kBad;
   };
   const uint64_t size = f.Size();
-  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(size, 4096)));
-  const long long got = f.ReadSome(0, bytes.data(), bytes.size());
-  if (got < static_cast<long long>(kHead + 4) || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return Read::kNone;
-  const uint32_t length = GetLE32(bytes.data() + 8);
+  Pieces in(f, size);
+  uint8_t head[kHead];
+  if (size < kHead + 4 || !in.Read(0, head, kHead) || std::memcmp(head, kMagic, sizeof kMagic) != 0) return Read::kNone;
+  const uint32_t length = GetLE32(head + 8);
   if (length < kHead + 4 || length > size) {
     return bad("it gives a length of " + std::to_string(length) + " bytes in a file of " + std::to_string(size));
   }
-  if (length > bytes.size()) {
-    bytes.resize(length);
-    if (!f.ReadAt(0, bytes.data(), length)) return Read::kNone;
-  } else if (static_cast<long long>(length) > got) {
-    return Read::kNone;
-  }
-  if (Checksum(bytes.data(), length - 4) != GetLE32(bytes.data() + length - 4)) return Read::kNone;
-  note->count = GetLE32(bytes.data() + 12);
-  const size_t len = GetLE32(bytes.data() + 16), n = GetLE32(bytes.data() + 20);
+  const size_t len = GetLE32(head + 16), n = GetLE32(head + 20);
   if (len != recordLen) {
     return bad("its records have " + std::to_string(len) + " bytes, the table's " + std::to_string(recordLen));
   }
+  if (n > kHeldRows) return bad("it names " + std::to_string(n) + " records");
   const char* overrun = "its records do not fill its length";
-  if (n > (length - kHead - 4) / (5 + len)) return bad(overrun);
-  size_t at = kHead;
+  const uint64_t body = length - kHead - 4;
+  if (body < n * (5 + len) || body > n * (5 + 2 * len)) return bad(overrun);
+  // The checksum over every byte before it.
+  in.Limit(length);
+  uint32_t sum = Checksum(nullptr, 0);
+  for (uint64_t at = 0; at < length - 4;) {
+    const uint8_t* data;
+    const size_t k = static_cast<size_t>(std::min<uint64_t>(in.At(at, &data), length - 4 - at));
+    if (k == 0) return Read::kNone;
+    sum = Checksum(data, k, sum);
+    at += k;
+  }
+  uint8_t stored[4];
+  if (!in.Read(length - 4, stored, sizeof stored) || sum != GetLE32(stored)) return Read::kNone;
+  note->count = GetLE32(head + 12);
+  uint64_t at = kHead;
+  const auto take = [&](void* out, size_t k) {
+    at += k;
+    return at <= length - 4 && in.Read(at - k, out, k);
+  };
   for (size_t i = 0; i < n; ++i) {
-    if (at + 5 + len > length - 4 || bytes[at + 4] > 1) return bad(overrun);
+    uint8_t rec[5];
+    if (!take(rec, sizeof rec) || rec[4] > 1) return bad(overrun);
     NoteRecord r;
-    r.recno = GetLE32(bytes.data() + at);
-    const bool old = bytes[at + 4] != 0;
-    at += 5;
-    if (old) {
-      if (at + 2 * len > length - 4) return bad(overrun);
-      r.old.assign(reinterpret_cast<const char*>(bytes.data() + at), len);
-      at += len;
-    }
-    r.now.assign(reinterpret_cast<const char*>(bytes.data() + at), len);
-    at += len;
+    r.recno = GetLE32(rec);
+    if (rec[4] != 0) r.old.resize(len);
+    r.now.resize(len);
+    if ((rec[4] != 0 && !take(r.old.data(), len)) || !take(r.now.data(), len)) return bad(overrun);
     note->records.push_back(std::move(r));
   }
   return at == length - 4 ? Read::kNote : bad(overrun);
@@ -317,6 +360,17 @@ void CloseNote(DATA4* d) {
   d->index->SetLockPolicy(d->code->policy());
 }
 
+std::unique_ptr<File> OpenCompanion(const std::string& tablePath, const std::string& path, File::Mode mode,
+                                    bool create, Status* status) {
+  File::Beside found;
+  std::unique_ptr<File> f = File::OpenBeside(path, mode, create, &found, status);
+  if (found != File::Beside::kForeign) return f;
+  if (SetAsideCompanion(tablePath, path, status->message()) && create) {
+    f = File::OpenBeside(path, mode, create, &found, status);
+  }
+  return f;
+}
+
 bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why) {
   // Named as the table's companion of its kind (T_reindex.mrk -> T.mrk.bad): a re-index
   // removes its work files.
@@ -377,12 +431,11 @@ void RememberNote(DATA4* d, bool noted) {
 void RepairAtOpen(DATA4* d, bool marked) {
   if (d->readOnly || !d->index) return;
   d->repairDue = marked;
-  // Something there that is not a file is set aside under the locks; a note done with
-  // is emptied at close.
+  // Something there that is not a note file is set aside; a note done with is emptied
+  // at close.
   if (!NoNoteSince(d)) {
-    const xb::PathKind note = xb::KindOf(NotePath(d));
-    bool noted = note == xb::PathKind::kOther;
-    if (note == xb::PathKind::kFile && OpenNote(d, false)) {
+    bool noted = false;
+    if (OpenNote(d, false)) {
       uint8_t magic[sizeof kMagic];
       const long long got = d->note->ReadSome(0, magic, sizeof magic);
       const bool spent =

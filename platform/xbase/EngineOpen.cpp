@@ -146,6 +146,14 @@ int code4locksLocal(const char* path, const char* mountinfo) {
   return mountinfo ? xb::LocksStayLocal(mountinfo, path) : xb::LocksStayLocal(path);
 }
 
+int code4locksGranted(const char* folder) {
+  if (!folder) return e4parm;
+  Status s;
+  if (xb::FolderGrantsLocks(folder, &s)) return 1;
+  const int err = s.systemError();
+  return err == ENOLCK || err == EOPNOTSUPP ? 0 : e4create;
+}
+
 int code4sessionLock(CODE4* c, const char* path, int exclusive) {
   if (!c || !path) return c ? c->Fail(e4parm) : e4parm;
   if (c->session && c->sessionPath != path) code4sessionUnlock(c);
@@ -195,8 +203,11 @@ DATA4* d4open(CODE4* c, const char* path) {
   d->table = xb::Table::Open(path, mode, &s, &counted);
   if (!d->table) {
     c->Answer(Op::kOpen, s);
-    const bool unwritable = s.systemError() == EROFS || s.systemError() == EACCES;
-    if (mode == File::Mode::kReadWrite && unwritable) c->error = c->error.Because(xb::Damage::kReadOnly);
+    const int err = s.systemError();
+    if (mode == File::Mode::kReadWrite && (err == EROFS || err == EACCES)) {
+      const bool file = err == EACCES && xb::FolderWritable(path);
+      c->error = c->error.Because(file ? xb::Damage::kReadOnlyFile : xb::Damage::kReadOnly);
+    }
     return nullptr;
   }
   // Taken before the index is opened: another program that has the table to itself
@@ -275,6 +286,7 @@ DATA4* d4open(CODE4* c, const char* path) {
     d->fields.push_back(std::move(fh));
   }
   // What a writer stopped part-way left, finished now when nobody is writing.
+  if (!d->readOnly && d->index) xb::engine::RemoveCutReindexFiles(d.get());
   xb::engine::RepairAtOpen(d.get(), marked);
   // Not on a record until the caller positions: open reads the header only.
   DATA4* result = d.release();

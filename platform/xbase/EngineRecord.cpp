@@ -19,9 +19,8 @@ using xb::Status;
 namespace xb::engine {
 
 namespace {
-// A held batch is stored when it has this many rows, or when its first row has been
+// A held batch is stored when it has kHeldRows rows, or when its first row has been
 // held this long, whichever comes first.
-constexpr uint32_t kHeldRows = 256;
 constexpr std::chrono::milliseconds kHeldTime{200};
 }  // namespace
 

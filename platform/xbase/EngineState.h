@@ -79,6 +79,9 @@ struct CODE4 {
   // them so, nothing was written since: a note written meanwhile changed nothing that
   // needs repair, and none is looked for.
   std::map<std::string, std::pair<xb::FileStamp, xb::FileStamp>> noNoteAt;
+  // Per index path, its folder as it was when a re-index's temporary files were last
+  // looked for there (RemoveCutReindexFiles): nothing was made there since.
+  std::map<std::string, xb::FileStamp> sweptAt;
 
   xb::LockPolicy policy() const { return {lockAttempts, lockDelay}; }
   int Fail(int code, int why = reason4none) { return Fail(xb::Status().Because(static_cast<xb::Damage>(why)), code); }
@@ -125,7 +128,8 @@ static_assert(static_cast<int>(xb::Damage::kHeader) == reason4header &&
               static_cast<int>(xb::Damage::kUncounted) == reason4uncounted &&
               static_cast<int>(xb::Damage::kMemo) == reason4memo &&
               static_cast<int>(xb::Damage::kNoLocks) == reason4noLocks &&
-              static_cast<int>(xb::Damage::kReadOnly) == reason4readOnly);
+              static_cast<int>(xb::Damage::kReadOnly) == reason4readOnly &&
+              static_cast<int>(xb::Damage::kReadOnlyFile) == reason4readOnlyFile);
 
 struct DATA4 {
   CODE4* code = nullptr;
@@ -206,6 +210,13 @@ void RepairAtOpen(DATA4* d, bool marked);
 // name with its extension and ".bad" (T.pnd.bad, T.mrk.bad; or .bad2, ...), and tells
 // the Env (repaired) so, with why; false when it stays.
 bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why);
+// Opens the file at path beside the table at tablePath (File::OpenBeside; with create,
+// made where nothing is): something else under its name is set aside first. nullptr
+// when there is none (*status says why when it could not be opened or made).
+std::unique_ptr<File> OpenCompanion(const std::string& tablePath, const std::string& path, File::Mode mode,
+                                    bool create, Status* status);
+// The most rows a held batch stores at once, and so the most records a note names.
+inline constexpr uint32_t kHeldRows = 256;
 // Builds every tag that is not whole (with all, every tag) anew from the counted records.
 int RebuildTags(DATA4* d, bool all = false);
 // Writes a changed record (memo, keys, record, header date); 0 or an error code.
@@ -240,6 +251,10 @@ bool HeldByEngine(const CODE4* c, const File& file);
 // is whole; e4index when the index is half copied and cannot be finished now.
 // *marked: whether a rebuild's marker was there.
 int FinishCutRebuild(CODE4* c, const std::string& dbfPath, bool* marked);
+// At open of a writable indexed table: the temporary files of a d4reindex killed
+// before its rename (<index>.tmp<pid>) are removed, when nobody re-indexes the table
+// now (its whole-file range can be had: the lock a re-index holds, on every computer).
+void RemoveCutReindexFiles(DATA4* d);
 // After a cut re-index whose copy an open finished (its marker says "stale"): every tag
 // built anew from the records and the marker removed. 0 or an error code.
 int RebuildIfStale(DATA4* d);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <utility>
 #include <ctime>
 
@@ -108,7 +109,80 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, Status* sta
 }
 
 std::unique_ptr<File> File::Create(const std::string& path, Status* status) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (status) *status = Status::System(Code::kIo, "cannot create " + path);
+    return nullptr;
+  }
+  if (status) *status = Status::Ok();
+  return std::unique_ptr<File>(new File(fd, path, Mode::kReadWrite));
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// What st, found at path, is when it is not a file the engine made beside a table; empty
+// when it is one.
+std::string Foreign(const std::string& path, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a pipe";
+  if (!S_ISREG(st.st_mode)) return "not a file";
+  if (st.st_nlink != 1) return "a file with " + std::to_string(st.st_nlink) + " names";
+  struct stat folder {};
+  if (::stat(FolderOf(path).c_str(), &folder) != 0 || folder.st_dev != st.st_dev) return "a file on another file system";
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<File> File::OpenBeside(const std::string& path, Mode mode, bool create, Beside* found,
+                                       Status* status) {
+  *found = Beside::kNothing;
+  *status = Status::Ok();
+  // No link followed; a pipe or a device opened without waiting for its other end.
+  const int flags = (mode == Mode::kReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 2; ++attempt) {
+    fd = ::open(path.c_str(), flags);
+    if (fd < 0 && errno == ENOENT && create) fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno != EEXIST) break;  // EEXIST: made by another meanwhile, opened again
+  }
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && (S_ISLNK(st.st_mode) || err == EISDIR || err == ENXIO)) {
+      *found = Beside::kForeign;
+      *status = Status(Code::kInvalid, S_ISLNK(st.st_mode) ? "a link" : Foreign(path, st));
+    } else if (err != ENOENT) {
+      *status = Status::System(Code::kIo, (create ? "cannot create " : "cannot open ") + path, err);
+    }
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    *status = Status::System(Code::kIo, "cannot open " + path);
+    ::close(fd);
+    return nullptr;
+  }
+  if (std::string what = Foreign(path, st); !what.empty()) {
+    ::close(fd);
+    *found = Beside::kForeign;
+    *status = Status(Code::kInvalid, std::move(what));
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *found = Beside::kFile;
+  return std::unique_ptr<File>(new File(fd, path, mode));
+}
+
+std::unique_ptr<File> File::CreateNew(const std::string& path, Status* status) {
+  const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0) fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
     if (status) *status = Status::System(Code::kIo, "cannot create " + path);
     return nullptr;
@@ -516,10 +590,36 @@ std::string SetAside(const std::string& path, const std::string& name) {
   return {};
 }
 
-PathKind KindOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return PathKind::kNothing;
-  return S_ISREG(st.st_mode) ? PathKind::kFile : PathKind::kOther;
+void RemoveTempFilesOf(const std::string& path) {
+  const std::string dir = FolderOf(path), start = path.substr(path.rfind('/') + 1) + ".tmp";
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() > start.size() && name.starts_with(start) &&
+        name.find_first_not_of("0123456789", start.size()) == std::string_view::npos) {
+      names.emplace_back(name);
+    }
+  }
+  ::closedir(d);
+  for (const std::string& name : names) {
+    const std::string path = dir + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  }
 }
+
+bool FolderGrantsLocks(const std::string& folder, Status* status) {
+  const std::string probe = folder + "/.locks" + std::to_string(::getpid());
+  std::unique_ptr<File> f = File::CreateNew(probe, status);
+  if (!f) return false;
+  const bool granted = f->Lock(0, 1, true) == File::LockResult::kOk;
+  if (!granted) *status = Status::System(Code::kIo, "cannot lock a file in " + folder);
+  ::unlink(probe.c_str());
+  return granted;
+}
+
+bool FolderWritable(const std::string& path) { return ::access(FolderOf(path).c_str(), W_OK) == 0; }
 
 }  // namespace xb

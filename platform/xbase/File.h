@@ -34,8 +34,22 @@ class File {
 
   // Opens an existing file. nullptr with *status set on failure.
   static std::unique_ptr<File> Open(const std::string& path, Mode mode, Status* status);
-  // Creates (or truncates) a file for reading and writing.
+  // Creates (or truncates) a file for reading and writing; a link at path is not followed.
   static std::unique_ptr<File> Create(const std::string& path, Status* status);
+  // A file beside a table (a note, a marker, a work index) is taken only when it is what
+  // the engine makes there: a regular file with no other name, on its folder's file
+  // system, opened with no link followed. kForeign: something else has its name (a
+  // link, a folder, a pipe, a second name of another file); the caller sets it aside.
+  enum class Beside { kFile, kNothing, kForeign };
+  // Opens it; with create, makes it where nothing is (never over anything). nullptr with
+  // *found kNothing (*status says why when it is not simply absent) or kForeign
+  // (*status says what it is).
+  static std::unique_ptr<File> OpenBeside(const std::string& path, Mode mode, bool create, Beside* found,
+                                          Status* status);
+  // Makes a temporary file under a name this process owns (TempNameFor) while it holds
+  // what the file is for: whatever has that name (a file a killed run left, a link) is
+  // removed first, never followed or written.
+  static std::unique_ptr<File> CreateNew(const std::string& path, Status* status);
 
   // Reads exactly n bytes at off; false when the file is shorter or the read failed.
   bool ReadAt(uint64_t off, void* buf, size_t n) const;
@@ -193,9 +207,14 @@ std::string TempNameFor(const std::string& path);
 // "3", ... that names nothing, never over another; that name, or empty when it cannot be
 // renamed.
 std::string SetAside(const std::string& path, const std::string& to);
-// What path names: nothing, a regular file, or something else (a folder, a pipe, a device).
-enum class PathKind { kNothing, kFile, kOther };
-PathKind KindOf(const std::string& path);
+// Removes the temporary files of path that any process left (TempNameFor); what is
+// no file under such a name (a link, a folder) stays.
+void RemoveTempFilesOf(const std::string& path);
+// Can the folder's file system lock a file? A file made and removed again says: false
+// with *status the system's reason (ENOLCK, EOPNOTSUPP: none granted).
+bool FolderGrantsLocks(const std::string& folder, Status* status);
+// Is the folder of path one this user may create files in?
+bool FolderWritable(const std::string& path);
 
 // Counts the forks that led to this process. A descriptor kept from before a fork is
 // shared with the other process, and so are its locks: it is not to be reused after one.

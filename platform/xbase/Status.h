@@ -32,6 +32,7 @@ enum class Damage {
   kMemo,       // a memo pointer, length or the memo file's header makes no sense
   kNoLocks,    // the folder's file system grants no locks (ENOLCK, EOPNOTSUPP)
   kReadOnly,   // the folder may only be read (EROFS, EACCES)
+  kReadOnlyFile,  // the table file may only be read (EACCES), its folder written
 };
 
 class Status {

@@ -464,16 +464,54 @@ TEST_F(MaintTest, AReindexKilledAtAnyWriteLeavesTheTableWholeAfterTheNextOpen) {
   EXPECT_EQ(xbtest::ReadFile(log), "");
 }
 
+// A folder whose files may be written but where no file may be made: the re-index says
+// the system's reason, and the table and its index stay as they were. Root may make
+// files anyway, so it runs as an ordinary user in a child process.
+TEST_F(MaintTest, AFolderWhereNoFileMayBeMadeRefusesTheRebuildSayingWhy) {
+  const QString dir = OpenNewDatabase();
+  AddProducts();
+  const clsDBFile prod = Products();
+  gDB().CloseDB();
+  const QByteArray index = Bytes(prod.indexFilePath);
+  for (const QString& name : QDir(dir).entryList(QDir::Files)) {
+    ASSERT_EQ(chmod(QFile::encodeName(dir + QLatin1Char('/') + name).constData(), 0666), 0);
+  }
+  ASSERT_EQ(chmod(QFile::encodeName(testenv::TempRoot()).constData(), 0755), 0);
+  ASSERT_EQ(chmod(QFile::encodeName(dir).constData(), 0555), 0);
+  Child child([&](int, int out) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    prompts->ExpectContaining(QStringLiteral("Unable to index file: "));
+    if (!gDB().OpenDB(dir)) return 3;
+    bool refused = false;
+    const bool indexed = gDB().ReIndexFile(prod, &refused);
+    const QByteArray shown = prompts->Texts().join(QStringLiteral("|")).toUtf8();
+    if (write(out, shown.constData(), static_cast<size_t>(shown.size())) != shown.size()) return 4;
+    return indexed ? 5 : refused ? 0 : 6;
+  });
+  const std::string shown = child.ReceiveAll();
+  EXPECT_EQ(child.Finish(), 0);
+  chmod(QFile::encodeName(dir).constData(), 0755);
+  EXPECT_EQ(QString::fromStdString(shown), QStringLiteral("Unable to index file: ") + prod.dataFilePath +
+                                               QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(EACCES)) +
+                                               QStringLiteral(". The table and its index have not been changed."));
+  EXPECT_EQ(Bytes(prod.indexFilePath), index);
+}
+
 // What the next open meets after a re-index cut short while it copied the new index
 // over the old one (the marker beside the table naming the copy's source): the copy is
-// finished from the source; with the source gone, or the table held by another program
-// so that the copy cannot be finished at once, the open fails calling the index damaged,
-// and is whole again once the hold is free or the table re-indexed.
+// finished from the source; with the source gone (or a link, to another table's index
+// of the size the marker names: set aside, never followed), or the table held by
+// another program so that the copy cannot be finished at once, the open fails calling
+// the index damaged, and is whole again once the hold is free or the table re-indexed,
+// which says what it found.
 TEST_F(MaintTest, TheNextOpenFinishesACopyCutShortOrCallsTheIndexDamaged) {
   struct Case {
     const char* what;
-    bool sourceKept, heldByOther;
-  } cases[] = {{"source kept", true, false}, {"source gone", false, false}, {"table held", true, true}};
+    bool sourceKept, heldByOther, sourceLink = false;
+  } cases[] = {{"source kept", true, false},
+               {"source gone", false, false},
+               {"table held", true, true},
+               {"source a link to another table's index", false, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString dir = OpenNewDatabase();
@@ -482,12 +520,18 @@ TEST_F(MaintTest, TheNextOpenFinishesACopyCutShortOrCallsTheIndexDamaged) {
     const QString source = QDir(dir).filePath(QStringLiteral("svlprod_reindex.cdx"));
     gDB().CloseDB();
     const QByteArray whole = Bytes(prod.indexFilePath);
+    const QString otherIndex = QDir(dir).filePath(QStringLiteral("svlcat.cdx"));
+    const QByteArray other = Bytes(otherIndex);
+    if (c.sourceLink) {
+      ASSERT_TRUE(QFile::link(otherIndex, source));
+    }
     {
       QFile half(prod.indexFilePath), src(source), marker(QDir(dir).filePath(QStringLiteral("svlprod_reindex.mrk")));
       ASSERT_TRUE(half.open(QIODevice::ReadWrite) && half.seek(whole.size() / 2) &&
                   half.write(QByteArray(whole.size() - whole.size() / 2, '\x5A')) > 0);
+      const qsizetype size = c.sourceLink ? other.size() : whole.size();
       ASSERT_TRUE(marker.open(QIODevice::WriteOnly) &&
-                  marker.write("copy\n" + QByteArray::number(whole.size()) + "\n" + QFile::encodeName(source)) > 0);
+                  marker.write("copy\n" + QByteArray::number(size) + "\n" + QFile::encodeName(source)) > 0);
       if (c.sourceKept) {
         ASSERT_TRUE(src.open(QIODevice::WriteOnly) && src.write(whole) == whole.size());
       }
@@ -511,8 +555,11 @@ TEST_F(MaintTest, TheNextOpenFinishesACopyCutShortOrCallsTheIndexDamaged) {
       EXPECT_EQ(opens(), e4index);
       ASSERT_TRUE(gDB().OpenDB(dir));
       EXPECT_TRUE(gDB().ReIndexFile(prod));
+      EXPECT_EQ(gDB().TakeRepairs(prod.dataFilePath),
+                QStringList{QStringLiteral("found the index left half rewritten by a re-index cut short")});
       gDB().CloseDB();
     }
+    EXPECT_EQ(Bytes(otherIndex), other);
     EXPECT_EQ(opens(), 0);
     EXPECT_EQ(xbtest::TagsMissRows(table, true), "");
     EXPECT_TRUE(WorkFiles(dir).isEmpty());

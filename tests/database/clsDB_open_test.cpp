@@ -143,35 +143,47 @@ TEST_F(OpenTest, OpenTableOfAMissingFileShowsOneBoxAndTheNextOpenWorks) {
   ASSERT_NE(tb, nullptr);
 }
 
-// A folder the user may only read: one box names the folder and that the database
-// needs write access to it, and no second one claims the folder holds no version. Root
-// may write anyway, so the open runs as an ordinary user in a child process.
-TEST_F(OpenTest, AReadOnlyFolderIsNamedInOneBoxSayingItNeedsWriteAccess) {
+// Files the user may only read: one box names the folder and that the database needs
+// write access to it, or, in a folder the user may write, the table file and that it
+// may only be read; no second box claims the folder holds no version. Root may write
+// anyway, so the open runs as an ordinary user in a child process.
+TEST_F(OpenTest, AReadOnlyFolderOrTableFileIsNamedInOneBoxSayingItNeedsWriteAccess) {
   const QString dir = OpenNewDatabase();
   const QString version = gDB().LastIdTable();
   gDB().CloseDB();
+  struct Case {
+    const char* what;
+    int folderMode;
+    QString shown;
+  } cases[] = {
+      {"a folder that may only be read", 0555,
+       dir + QStringLiteral("\n\nThe database needs write access to its folder, and this folder may only be read. Use "
+                            "a folder you may write to, or ask whoever looks after it for write access.")},
+      {"a table file that may only be read", 0777,
+       version + QStringLiteral("\n\nThis table file may only be read, and the database needs to write it. Allow "
+                                "writing it (or ask whoever looks after the folder to), then try again.")},
+  };
   for (const QString& name : QDir(dir).entryList(QDir::Files)) {
     ASSERT_EQ(chmod(QFile::encodeName(dir + QLatin1Char('/') + name).constData(), 0444), 0);
   }
-  for (const QString& folder : {testenv::TempRoot(), dir}) {
-    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(chmod(QFile::encodeName(testenv::TempRoot()).constData(), 0555), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(dir).constData(), static_cast<mode_t>(c.folderMode)), 0);
+    proctest::Child child([&](int, int out) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+      prompts->ExpectContaining(QStringLiteral("Unable to open: "));
+      const bool opened = gDB().OpenDB(dir);
+      const QByteArray shown = prompts->Texts().join(QStringLiteral("|")).toUtf8();
+      if (write(out, shown.constData(), static_cast<size_t>(shown.size())) != shown.size()) return 3;
+      return opened ? 4 : 0;
+    });
+    const std::string shown = child.ReceiveAll();
+    const int code = child.Finish();
+    for (const QString& folder : {testenv::TempRoot(), dir}) chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(QString::fromStdString(shown), QStringLiteral("Unable to open: ") + c.shown);
   }
-  proctest::Child child([&](int, int out) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
-    prompts->ExpectContaining(QStringLiteral("Unable to open: "));
-    const bool opened = gDB().OpenDB(dir);
-    const QByteArray shown = prompts->Texts().join(QStringLiteral("|")).toUtf8();
-    if (write(out, shown.constData(), static_cast<size_t>(shown.size())) != shown.size()) return 3;
-    return opened ? 4 : 0;
-  });
-  const std::string shown = child.ReceiveAll();
-  const int code = child.Finish();
-  for (const QString& folder : {testenv::TempRoot(), dir}) chmod(QFile::encodeName(folder).constData(), 0755);
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(QString::fromStdString(shown), QStringLiteral("Unable to open: ") + dir +
-                                           QStringLiteral("\n\nThe database needs write access to its folder, and "
-                                                          "this folder may only be read. Use a folder you may write "
-                                                          "to, or ask whoever looks after it for write access."));
   EXPECT_TRUE(version.startsWith(dir + QLatin1Char('/')));
 }
 
@@ -184,13 +196,15 @@ TEST_F(OpenTest, AFolderGrantingNoLocksIsNamedInOneBoxSayingSo) {
 TEST_F(OpenTest, NoLocksChild) {
   if (qEnvironmentVariable("STOVREL_NETSHIM") != QLatin1String("nolock")) GTEST_SKIP() << "run by AFolderGrantingNoLocksIsNamedInOneBoxSayingSo";
   const QString dir = testenv::NewTempDir(QStringLiteral("db"));
-  prompts->ExpectContaining(QStringLiteral("Unable to open: "));
+  prompts->ExpectContaining(QStringLiteral("Unable to create a database in: "));
   EXPECT_FALSE(gDB().NewDB(dir));
-  EXPECT_EQ(prompts->Texts(), QStringList{QStringLiteral("Unable to open: ") + dir +
+  EXPECT_EQ(prompts->Texts(), QStringList{QStringLiteral("Unable to create a database in: ") + dir +
                                           QStringLiteral("\n\nThe file system of this folder grants no locks, which "
                                                          "the program needs to keep several users' changes apart. Use "
                                                          "a folder on a local disk, or on a share whose server grants "
                                                          "locks.")});
+  EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+      << "nothing written";
 }
 
 TEST_F(OpenTest, NewDatabaseWithATemplateMissingShowsTheErrorAndKeepsTheCopies) {

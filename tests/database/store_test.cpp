@@ -195,6 +195,8 @@ TEST(EngineFailureText, SaysWhatFailedAndWhatToDo) {
       {"a table in use", {e4access, 0, reason4none}, opening, QStringLiteral("in use by another user")},
       {"a folder without locks", {e4open, ENOLCK, reason4noLocks}, opening, QStringLiteral("/db\n\nThe file system")},
       {"a folder that may only be read", {e4open, EROFS, reason4readOnly}, opening, QStringLiteral("needs write access")},
+      {"a table file that may only be read", {e4open, EACCES, reason4readOnlyFile}, opening,
+       table + QStringLiteral("\n\nThis table file may only be read")},
       {"a damaged header at open", {e4data, 0, reason4header}, opening, QStringLiteral("header is damaged")},
       {"a full disk", {e4write, ENOSPC, reason4none}, advice, QStringLiteral("Free some space")},
       {"a damaged memo file", {e4data, 0, reason4memo}, advice, QStringLiteral("/db/svlprod.fpt, of the table svlprod")},

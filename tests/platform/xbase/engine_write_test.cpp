@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <filesystem>
 #include <functional>
@@ -1279,27 +1282,34 @@ std::string NoteOf(uint32_t recordLen, uint32_t records, size_t body) {
   return note;
 }
 
-// A recovery note or re-index marker beside the table that makes no sense is set aside
-// under the table's name with ".bad" (an earlier one kept), named to the log, and
-// trusted in nothing: the table opens with its index as it was, and saves.
+// A recovery note or re-index marker beside the table that makes no sense, or is no
+// file of its own (a link, a second name of another file), is set aside under the
+// table's name with ".bad" (an earlier one kept), named to the log, and trusted in
+// nothing: the table opens with its index as it was, and saves; what a link names is
+// neither written nor made.
 TEST_F(TranTable, ACompanionFileThatMakesNoSenseIsSetAsideAndNamed) {
   const uint32_t recordLen = xbtest::DbfLayout(xbtest::ReadFile(path_)).recordLen;
   std::string tooLong = "XBNOTE01" + std::string(24, '\0');
   xb::PutLE32(reinterpret_cast<uint8_t*>(tooLong.data()) + 8, 0xFFFFFFF0u);
   // What is written beside the table; "@" stands for its folder, "#" for the size of
   // another table's index (other.cdx), copied as other_reindex.cdx, tran_reindex.cdx
-  // and sub/tran_reindex.cdx.
+  // and sub/tran_reindex.cdx. A link's bytes are the path it names.
+  enum Kind { kBytes, kPipe, kSymlink, kHardLink };
   struct Case {
     const char* what;
     const char* file;  // the end of its name
     std::string bytes;  // empty: a folder
     const char* setAside;  // the name it is set aside as
-    bool pipe = false;
+    Kind kind = kBytes;
   };
   const Case cases[] = {
       {"a note 4 GiB long", ".pnd", tooLong, "tran.pnd.bad"},
       {"a note that is a folder", ".pnd", "", "tran.pnd.bad"},
-      {"a note that is a pipe", ".pnd", "", "tran.pnd.bad", true},
+      {"a note that is a pipe", ".pnd", "", "tran.pnd.bad", kPipe},
+      {"a note that is a link to another table", ".pnd", "@/other.dbf", "tran.pnd.bad", kSymlink},
+      {"a note that is a second name of another table", ".pnd", "@/other.dbf", "tran.pnd.bad", kHardLink},
+      {"a note that is a link to nothing outside the folder", ".pnd", "@/sub/made", "tran.pnd.bad", kSymlink},
+      {"a marker that is a link to another table", "_reindex.mrk", "@/other.dbf", "tran.mrk.bad", kSymlink},
       {"a note of records of another length", ".pnd", NoteOf(recordLen + 1, 1, 5 + recordLen + 1), "tran.pnd.bad"},
       {"a note naming more records than it holds", ".pnd", NoteOf(recordLen, 3, 5 + recordLen), "tran.pnd.bad"},
       {"a second bad note", ".pnd", tooLong, "tran.pnd.bad2"},
@@ -1335,8 +1345,13 @@ TEST_F(TranTable, ACompanionFileThatMakesNoSenseIsSetAsideAndNamed) {
     for (size_t at; (at = bytes.find('#')) != std::string::npos;) {
       bytes.replace(at, 1, std::to_string(std::filesystem::file_size(folder + "/other.cdx")));
     }
-    if (c.pipe) {
+    const std::string other = xbtest::ReadFile(folder + "/other.dbf");
+    if (c.kind == kPipe) {
       ASSERT_EQ(::mkfifo(bad.c_str(), 0600), 0);
+    } else if (c.kind == kSymlink) {
+      std::filesystem::create_symlink(bytes, bad);
+    } else if (c.kind == kHardLink) {
+      std::filesystem::create_hard_link(bytes, bad);
     } else if (bytes.empty()) {
       std::filesystem::create_directory(bad);
     } else {
@@ -1345,7 +1360,7 @@ TEST_F(TranTable, ACompanionFileThatMakesNoSenseIsSetAsideAndNamed) {
     const std::string index = xbtest::ReadFile(cdx);
     ReopenHearingTheRepair();
     EXPECT_EQ(xbtest::ReadFile(cdx), index) << "the index is untouched";
-    EXPECT_TRUE(std::filesystem::exists(folder + "/" + c.setAside));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(folder + "/" + c.setAside)));
     EXPECT_NE(gRepaired.find(std::string("set aside tran") + c.file + " as " + c.setAside), std::string::npos) << gRepaired;
     if (std::string(c.setAside).ends_with("2")) {
       EXPECT_EQ(xbtest::ReadFile(base + ".pnd.bad"), "earlier");
@@ -1354,7 +1369,100 @@ TEST_F(TranTable, ACompanionFileThatMakesNoSenseIsSetAsideAndNamed) {
     Change(3, rows_[1]);
     ExpectOrders();
     ExpectSoundIndex();
+    ASSERT_EQ(Close(), 0);
+    EXPECT_EQ(xbtest::ReadFile(folder + "/other.dbf"), other);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/sub/made"));
   }
+}
+
+// A re-index killed before its rename leaves its temporary index (<index>.tmp<pid>):
+// the next open removes it, unless another holds the table's whole-file range (as a
+// re-index under way does, on any computer); names of another shape, and what is no
+// file, stay.
+TEST_F(TranTable, TheNextOpenRemovesTheTemporaryIndexOfAReindexCutShort) {
+  Fill(3, 24);
+  ASSERT_EQ(Close(), 0);
+  const std::string cdx = path_.substr(0, path_.size() - 3) + "cdx";
+  for (const char* name : {".tmp4194303", ".tmp12x", ".tmp"}) xbtest::WriteFile(cdx + name, "left");
+  std::filesystem::create_symlink(path_, cdx + ".tmp77");
+  for (const bool reindexing : {true, false}) {
+    SCOPED_TRACE(reindexing ? "another re-indexing" : "nobody re-indexing");
+    xb::Status s;
+    std::unique_ptr<xb::File> other = xb::File::Open(path_, xb::File::Mode::kReadWrite, &s);
+    ASSERT_TRUE(other);
+    if (reindexing) {
+      ASSERT_EQ(other->Lock(xb::LockManager::kFileLockStart, xb::LockManager::kFileLockLen, true),
+                xb::File::LockResult::kOk);
+    }
+    d_ = d4open(engine_, path_.c_str());
+    ASSERT_NE(d_, nullptr);
+    ASSERT_EQ(Close(), 0);
+    EXPECT_EQ(std::filesystem::exists(cdx + ".tmp4194303"), reindexing);
+  }
+  EXPECT_TRUE(std::filesystem::exists(cdx + ".tmp12x") && std::filesystem::exists(cdx + ".tmp"));
+  EXPECT_TRUE(std::filesystem::is_symlink(cdx + ".tmp77"));
+  }
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+std::atomic<size_t> gLargestAllocation{0};
+void NoteAllocation(const volatile void*, size_t n) {
+  for (size_t seen = gLargestAllocation.load(); n > seen && !gLargestAllocation.compare_exchange_weak(seen, n);) {
+  }
+}
+void NoteFree(const volatile void*) {}
+#endif
+
+// The exit status of f run in a child that may allocate at most `room` bytes more than
+// it has (under the address sanitizer, whose shadow fills the address space: no single
+// allocation larger than room).
+int WithinMemory(size_t room, const std::function<int()>& f) {
+  return xbtest::Wait(xbtest::Spawn([&] {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree);
+    const int r = f();
+    return r != 0 ? r : gLargestAllocation.load() > room ? 99 : 0;
+#else
+    size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + room;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return 98;
+    return f();
+#endif
+  }));
+}
+
+// A note whose length field equals the size of its 768 MB file (sparse) names more than
+// one held batch can write: the next writer sets it aside, allocating no more than a
+// piece of it, and saves.
+TEST_F(TranTable, AnOversizedNoteIsSetAsideWithoutBeingAllocated) {
+  Fill(5, 23);
+  ASSERT_EQ(Close(), 0);
+  const uint32_t recordLen = xbtest::DbfLayout(xbtest::ReadFile(path_)).recordLen;
+  const std::string note = path_.substr(0, path_.size() - 3) + "pnd";
+  constexpr uint32_t kSize = 768u << 20;
+  {
+    std::string head = "XBNOTE01" + std::string(16, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(head.data());
+    xb::PutLE32(p + 8, kSize);
+    xb::PutLE32(p + 16, recordLen);
+    xb::PutLE32(p + 20, 1);
+    xbtest::WriteFile(note, head);
+    std::filesystem::resize_file(note, kSize);
+  }
+  const int status = WithinMemory(64u << 20, [&] {
+    xbtest::Engine e;
+    DATA4* d = d4open(e, path_.c_str());
+    if (!d || d4appendStartVB(d, 0) != 0) return 2;
+    f4assignLong(d4field(d, "ROWID"), 4242);
+    return d4append(d) == 0 && d4close(d) == 0 ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::filesystem::file_size(note + ".bad"), kSize) << "set aside, never emptied";
+  EXPECT_EQ(xbtest::DbfLayout(xbtest::ReadFile(path_)).count, 6u);
 }
 
 // Another user's seeks answer from the index pages it has cached, without the index
