@@ -140,8 +140,8 @@ bool HasEntry(DATA4* d, const Entry& e, uint32_t n) {
 }
 
 // Puts every record the note names right: a held batch cut after its count gets the
-// marks it was to have; every tag not whole is built anew; then each named record's
-// entries are those of its bytes as they stand (counted, or live past the count).
+// marks it was to have; every tag is built anew when one is not whole; then each named
+// record's entries are those of its bytes as they stand (counted, or live past the count).
 int Repair(DATA4* d, const Note& note) {
   if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
   const uint32_t count = d->table->recordCount();
@@ -337,6 +337,7 @@ int FinishCutWrites(DATA4* d, bool beforeAppend) {
     if (r == 0) d->noteWritten = true, ClearNote(d);
   }
   if (r == 0 && due) r = RebuildIfStale(d);
+  if (r == 0) r = RepairUnkeyed(d);
   if (r != 0) d->repairDue = true;
   return r == 0 && beforeAppend ? TakeOverLeftovers(d) : r;
 }
@@ -395,7 +396,7 @@ void RepairAtOpen(DATA4* d, bool marked) {
   }
   // Now only when the append and index locks can be had at once, the engine's last error
   // kept as it was; a repair that waits or fails is tried again at the next write.
-  if (!d->repairDue || d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
+  if ((!d->repairDue && !RowsToKey(d)) || d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
   CODE4* c = d->code;
   const Status error = c->error;
   d->index->SetLockPolicy(xb::LockPolicy{1, 0});

@@ -260,14 +260,14 @@ Status GatherEntries(DATA4* d, uint32_t count, const std::vector<TAG4*>& tags, s
 
 }  // namespace
 
-// Builds every tag the cut left unsound (a split stopped between its writes), or with
-// all every tag, anew from the counted records.
+// When a cut left a tag unsound (a split stopped between its writes, or another program
+// that met it stopped there), or with all, builds every tag anew from the counted
+// records: whoever stopped inside one tag may have left its row as it was in others.
 int RebuildTags(DATA4* d, bool all) {
-  std::vector<TAG4*> unsound;
-  for (auto& t : d->tags) {
-    if (all || !d->index->CheckTag(t->index, true).ok()) unsound.push_back(t.get());
-  }
-  if (unsound.empty()) return 0;
+  const auto whole = [d](const auto& t) { return d->index->CheckTag(t->index, true).ok(); };
+  if (!all && std::all_of(d->tags.begin(), d->tags.end(), whole)) return 0;
+  std::vector<TAG4*> tags;
+  for (auto& t : d->tags) tags.push_back(t.get());
   // A live record just past the count is an append stopped after all its keys were
   // written, counted by the next append (TakeOverLeftovers): its keys stay.
   uint32_t upTo = d->table->recordCount();
@@ -277,15 +277,16 @@ int RebuildTags(DATA4* d, bool all) {
     ++upTo;
   }
   std::vector<xb::TagEntries> entries;
-  Status s = GatherEntries(d, upTo, unsound, &entries);
-  for (size_t i = 0; s.ok() && i < unsound.size(); ++i) s = d->index->RebuildTag(unsound[i]->index, std::move(entries[i]));
+  Status s = GatherEntries(d, upTo, tags, &entries);
+  for (size_t i = 0; s.ok() && i < tags.size(); ++i) s = d->index->RebuildTag(tags[i]->index, std::move(entries[i]));
   return d->Answer(Op::kIndexWrite, s);
 }
 
 // A live record beyond the count is an append stopped after its record was made live:
 // with all its keys in it is counted, never written over; without them it is damage.
-// Records marked deleted are taken over by the appends to come: every tag the cut left
-// unsound is built anew, their keys go, and they are blanked (still marked deleted).
+// Records marked deleted are taken over by the appends to come: every tag is built
+// anew when the cut left one unsound, their keys go, and they are blanked (still
+// marked deleted).
 int TakeOverLeftovers(DATA4* d) {
   const uint32_t count = d->table->recordCount(), beyond = d->table->WholeBeyondCount();
   if (beyond == 0) return 0;
@@ -320,6 +321,17 @@ int TakeOverLeftovers(DATA4* d) {
 }
 
 namespace {
+
+// Rows looked at when this engine has not looked at a table's rows yet: the last ones,
+// where another program's append stopped among its keys lies unless it appended again.
+constexpr uint32_t kUnkeyedLook = 32;
+
+// The count up to which this engine found every row keyed (CODE4::keyedTo): from
+// `before` on, its own rows up to `upTo` are.
+void Keyed(DATA4* d, uint32_t before, uint32_t upTo) {
+  const auto it = d->code->keyedTo.find(d->table->path());
+  if (it != d->code->keyedTo.end() && it->second == before) it->second = upTo;
+}
 
 // Runs op's index changes as one held run (CdxIndex::FlushBatch: every state between
 // two of its page writes readable); 0 or op's error code, the run dropped then.
@@ -423,6 +435,7 @@ int StoreAppend(DATA4* d, uint32_t* n) {
   }
   if (mark != '*') s = d->table->StageAppend(d->rec.data(), n);
   if (s.ok()) s = d->table->PublishAppend(*n);
+  if (s.ok()) Keyed(d, *n - 1, *n);
   // The note stays: a note of a finished append is told from one cut short by the record
   // it names (Finished in EngineNote.cpp), and cleared by the next reader or at close.
   if (s.ok()) return 0;
@@ -449,6 +462,53 @@ void DropChanges(DATA4* d) {
 }
 
 }  // namespace
+
+bool RowsToKey(const DATA4* d) {
+  const auto it = d->code->keyedTo.find(d->table->path());
+  return it == d->code->keyedTo.end() || it->second != d->table->recordCount();
+}
+
+int RepairUnkeyed(DATA4* d) {
+  if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
+  const uint32_t count = d->table->recordCount(), look = count > kUnkeyedLook ? count - kUnkeyedLook : 0;
+  uint32_t& keyed = d->code->keyedTo.try_emplace(d->table->path(), look).first->second;
+  // Fewer rows than before: the file was rewritten (a pack); its last rows are looked at.
+  if (keyed > count) keyed = look;
+  if (keyed == count) return 0;
+  const size_t len = d->table->recordLen();
+  std::string rows(size_t(count - keyed) * len, '\0');
+  if (!d->table->file().ReadAt(d->table->header().RecordOffset(keyed + 1), rows.data(), rows.size())) {
+    return d->Fail(Status::System(Code::kIo, "cannot read " + d->table->path()), e4read);
+  }
+  const auto row = [&](uint32_t n) { return rows.data() + size_t(n - keyed - 1) * len; };
+  std::vector<uint32_t> lacking;
+  for (uint32_t n = keyed + 1; n <= count; ++n) {
+    if (!KeysPresent(d, KeyOps(d, nullptr, row(n)).insertions, n)) lacking.push_back(n);
+  }
+  const File& dbf = d->table->file();
+  for (const uint32_t n : lacking) {
+    // A writer that holds the row, or is appending, may still be writing its keys.
+    if (dbf.Probe(xb::LockManager::RecordLockOffset(n), 1, true) != File::LockResult::kOk ||
+        dbf.Probe(xb::LockManager::kAppendLock, 1, true) != File::LockResult::kOk) {
+      return 0;
+    }
+  }
+  if (!lacking.empty()) {
+    // Every tag built anew when the other program left one unsound, stopping inside it.
+    if (const int r = RebuildTags(d); r != 0) return r;
+    std::vector<KeyOp> inserted;
+    for (const uint32_t n : lacking) {
+      inserted.clear();
+      if (const int r = HeldRun(d, [&] { return InsertKeys(d, KeyOps(d, nullptr, row(n)).insertions, n, &inserted); }); r != 0) {
+        return r;
+      }
+    }
+    xb::GetEnv().Repaired(d->table->path(), "keyed " + std::to_string(lacking.size()) +
+                                                " row(s) another program left missing from some tags");
+  }
+  keyed = count;
+  return 0;
+}
 
 void ReleaseAppendHold(DATA4* d) {
   if (!d->appendHeld) return;
@@ -491,6 +551,7 @@ int WriteHeldAppends(DATA4* d) {
   }
   d->table->DropHeld();
   if (s.ok()) {
+    Keyed(d, count, count + held);
     ClearNote(d);
     return 0;
   }

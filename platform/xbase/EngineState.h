@@ -79,6 +79,9 @@ struct CODE4 {
   // them so, nothing was written since: a note written meanwhile changed nothing that
   // needs repair, and none is looked for.
   std::map<std::string, std::pair<xb::FileStamp, xb::FileStamp>> noNoteAt;
+  // Per table path, the record count up to which this engine found every row in every
+  // tag (or wrote it so): rows counted past it are looked at by the next open or write.
+  std::map<std::string, uint32_t> keyedTo;
 
   xb::LockPolicy policy() const { return {lockAttempts, lockDelay}; }
   int Fail(int code, int why = reason4none) { return Fail(xb::Status().Because(static_cast<xb::Damage>(why)), code); }
@@ -206,7 +209,7 @@ void RepairAtOpen(DATA4* d, bool marked);
 // name with its extension and ".bad" (T.pnd.bad, T.mrk.bad; or .bad2, ...), and tells
 // the Env (repaired) so, with why; false when it stays.
 bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why);
-// Builds every tag that is not whole (with all, every tag) anew from the counted records.
+// Builds every tag anew from the counted records when one is not whole, or with all.
 int RebuildTags(DATA4* d, bool all = false);
 // Writes a changed record (memo, keys, record, header date); 0 or an error code.
 // The appends held before it are written first.
@@ -246,6 +249,14 @@ int RebuildIfStale(DATA4* d);
 // What an append or batch cut short left past the count (under the append and index
 // locks, the count just read): taken over, or counted when it is a whole live record.
 int TakeOverLeftovers(DATA4* d);
+// Are there rows counted past those this engine found keyed (CODE4::keyedTo)?
+bool RowsToKey(const DATA4* d);
+// Under the exclusive index lock: each row counted past those this engine found keyed
+// (the last few when it has not looked) that lacks an entry of a tag is another
+// program's append that stopped among its keys, unless a writer still holds the row or
+// the append lock (then it is looked at again at the next write). Every tag is built
+// anew when one is not whole, and the missing entries are added. 0 or an error code.
+int RepairUnkeyed(DATA4* d);
 // The size of the pieces a rebuilt index is copied over the held one in (1 MiB).
 extern size_t indexCopyPiece;
 // (device, inode) of an open file; zeros when fstat fails.
