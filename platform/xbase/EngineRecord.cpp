@@ -167,12 +167,16 @@ KeyChanges KeyOps(DATA4* d, const char* oldRec, const char* newRec) {
 // A unique tag may lack a record's key: an equal key of another record holds its place.
 bool MayLack(DATA4* d, size_t tag) { return d->index->Tag(tag).unique; }
 
-// Is every one of the entries for record n in its tag?
-bool KeysPresent(DATA4* d, const std::vector<KeyOp>& ops, uint32_t n) {
+// Is every one of the entries for record n in its tag? With error, a page the seek
+// could not read is told there.
+bool KeysPresent(DATA4* d, const std::vector<KeyOp>& ops, uint32_t n, Status* error = nullptr) {
   for (const KeyOp& op : ops) {
     if (MayLack(d, op.tag)) continue;
     auto c = d->index->NewCursor(op.tag);
-    if (!c->SeekEntry(op.key, n) || c->RecNo() != n || c->Key() != op.key) return false;
+    if (!c->SeekEntry(op.key, n) || c->RecNo() != n || c->Key() != op.key) {
+      if (error) *error = c->LastStatus();
+      return false;
+    }
   }
   return true;
 }
@@ -322,9 +326,10 @@ int TakeOverLeftovers(DATA4* d) {
 
 namespace {
 
-// Rows looked at when this engine has not looked at a table's rows yet: the last ones,
-// where another program's append stopped among its keys lies unless it appended again.
-constexpr uint32_t kUnkeyedLook = 32;
+// Rows looked at when this engine has not looked at a table's rows yet: the last one,
+// where another program's append that stopped among its keys lies unless one was made
+// after it (a first append after the open pays a seek per tag for it).
+constexpr uint32_t kUnkeyedLook = 1;
 
 // The count up to which this engine found every row keyed (CODE4::keyedTo): from
 // `before` on, its own rows up to `upTo` are.
@@ -480,31 +485,25 @@ int RepairUnkeyed(DATA4* d) {
   if (!d->table->file().ReadAt(d->table->header().RecordOffset(keyed + 1), rows.data(), rows.size())) {
     return d->Fail(Status::System(Code::kIo, "cannot read " + d->table->path()), e4read);
   }
-  const auto row = [&](uint32_t n) { return rows.data() + size_t(n - keyed - 1) * len; };
-  std::vector<uint32_t> lacking;
-  for (uint32_t n = keyed + 1; n <= count; ++n) {
-    if (!KeysPresent(d, KeyOps(d, nullptr, row(n)).insertions, n)) lacking.push_back(n);
+  uint32_t lacking = 0;
+  for (uint32_t n = keyed + 1; n <= count && !lacking; ++n) {
+    Status error;
+    if (KeysPresent(d, KeyOps(d, nullptr, rows.data() + size_t(n - keyed - 1) * len).insertions, n, &error)) continue;
+    // Damage the seek met is the write's to report, never a cause to rebuild.
+    if (!error.ok()) return d->Answer(Op::kIndexWrite, error);
+    lacking = n;
   }
-  const File& dbf = d->table->file();
-  for (const uint32_t n : lacking) {
+  if (lacking) {
     // A writer that holds the row, or is appending, may still be writing its keys.
-    if (dbf.Probe(xb::LockManager::RecordLockOffset(n), 1, true) != File::LockResult::kOk ||
+    const File& dbf = d->table->file();
+    if (dbf.Probe(xb::LockManager::RecordLockOffset(lacking), 1, true) != File::LockResult::kOk ||
         dbf.Probe(xb::LockManager::kAppendLock, 1, true) != File::LockResult::kOk) {
       return 0;
     }
-  }
-  if (!lacking.empty()) {
-    // Every tag built anew when the other program left one unsound, stopping inside it.
-    if (const int r = RebuildTags(d); r != 0) return r;
-    std::vector<KeyOp> inserted;
-    for (const uint32_t n : lacking) {
-      inserted.clear();
-      if (const int r = HeldRun(d, [&] { return InsertKeys(d, KeyOps(d, nullptr, row(n)).insertions, n, &inserted); }); r != 0) {
-        return r;
-      }
-    }
-    xb::GetEnv().Repaired(d->table->path(), "keyed " + std::to_string(lacking.size()) +
-                                                " row(s) another program left missing from some tags");
+    // Whoever stopped there may have left its other rows' entries half changed too.
+    if (const int r = RebuildTags(d, true); r != 0) return r;
+    xb::GetEnv().Repaired(d->table->path(), "every tag built anew: row " + std::to_string(lacking) +
+                                                " was missing from some tags (another program stopped among its keys)");
   }
   keyed = count;
   return 0;

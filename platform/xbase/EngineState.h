@@ -251,11 +251,11 @@ int RebuildIfStale(DATA4* d);
 int TakeOverLeftovers(DATA4* d);
 // Are there rows counted past those this engine found keyed (CODE4::keyedTo)?
 bool RowsToKey(const DATA4* d);
-// Under the exclusive index lock: each row counted past those this engine found keyed
-// (the last few when it has not looked) that lacks an entry of a tag is another
+// Under the exclusive index lock: a row counted past those this engine found keyed
+// (the last one when it has not looked) that lacks an entry of a tag is another
 // program's append that stopped among its keys, unless a writer still holds the row or
-// the append lock (then it is looked at again at the next write). Every tag is built
-// anew when one is not whole, and the missing entries are added. 0 or an error code.
+// the append lock (then it is looked at again at the next write): every tag is built
+// anew from the records. 0 or an error code.
 int RepairUnkeyed(DATA4* d);
 // The size of the pieces a rebuilt index is copied over the held one in (1 MiB).
 extern size_t indexCopyPiece;

@@ -1204,9 +1204,9 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
       {"a key change killed after an open found no note", kKeyChange, false, true, "finished an operation cut short on 1 record(s)"},
       {"a stale re-index", kStale, false, false, "every tag built anew"},
       {"a stale re-index, the append lock held at the open", kStale, true, false, "every tag built anew"},
-      {"another program's append stopped among its keys", kUnkeyed, false, false, "keyed 1 row(s)"},
+      {"another program's append stopped among its keys", kUnkeyed, false, false, "row 21 was missing"},
       {"another program's append stopped among its keys, the append lock held at the open", kUnkeyed, true, false,
-       "keyed 1 row(s)"},
+       "row 21 was missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
