@@ -240,7 +240,6 @@ class Tree {
   std::vector<uint32_t> newPages_;    // taken while the file holds writes back
   std::vector<uint32_t> takenPages_;  // of those, the ones taken from the free list
   std::vector<uint32_t> orphans_;     // pages on disk the held run replaced
-  std::vector<uint32_t> relinked_;    // pages whose sibling links the held run changed
   // The pages Release put on the free list and the links it wrote into them, while the
   // cache stands (nobody else wrote since): Allocate takes them without a read.
   static constexpr size_t kKnownLinks = 64;
@@ -266,6 +265,7 @@ class Tree {
   std::vector<KeptPage> kept_;
   bool keptChecked_ = true;  // false from a drop of the cache until TakeKept checks them
   bool flushedBefore_ = false;  // ReleaseOrphans ran before
+  std::vector<uint32_t> relinked_;  // pages whose sibling links the held run changed
 };
 
 // Bulk build: appends the pages of a tree holding these sorted entries to out, whose
