@@ -396,7 +396,7 @@ void RepairAtOpen(DATA4* d, bool marked) {
   }
   // Now only when the append and index locks can be had at once, the engine's last error
   // kept as it was; a repair that waits or fails is tried again at the next write.
-  if ((!d->repairDue && !RowsToKey(d)) || d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
+  if (!d->repairDue || d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
   CODE4* c = d->code;
   const Status error = c->error;
   d->index->SetLockPolicy(xb::LockPolicy{1, 0});

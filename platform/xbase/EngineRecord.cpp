@@ -326,11 +326,6 @@ int TakeOverLeftovers(DATA4* d) {
 
 namespace {
 
-// Rows looked at when this engine has not looked at a table's rows yet: the last one,
-// where another program's append that stopped among its keys lies unless one was made
-// after it (a first append after the open pays a seek per tag for it).
-constexpr uint32_t kUnkeyedLook = 1;
-
 // The count up to which this engine found every row keyed (CODE4::keyedTo): from
 // `before` on, its own rows up to `upTo` are.
 void Keyed(DATA4* d, uint32_t before, uint32_t upTo) {
@@ -468,18 +463,16 @@ void DropChanges(DATA4* d) {
 
 }  // namespace
 
-bool RowsToKey(const DATA4* d) {
-  const auto it = d->code->keyedTo.find(d->table->path());
-  return it == d->code->keyedTo.end() || it->second != d->table->recordCount();
-}
-
 int RepairUnkeyed(DATA4* d) {
   if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
-  const uint32_t count = d->table->recordCount(), look = count > kUnkeyedLook ? count - kUnkeyedLook : 0;
-  uint32_t& keyed = d->code->keyedTo.try_emplace(d->table->path(), look).first->second;
-  // Fewer rows than before: the file was rewritten (a pack); its last rows are looked at.
-  if (keyed > count) keyed = look;
-  if (keyed == count) return 0;
+  // The rows as this engine first finds them are taken as they are: looking at them
+  // costs a first save more than it may (and a fresh index holds them all).
+  const uint32_t count = d->table->recordCount();
+  uint32_t& keyed = d->code->keyedTo.try_emplace(d->table->path(), count).first->second;
+  if (keyed >= count) {  // none new (fewer: the file was rewritten, a pack)
+    keyed = count;
+    return 0;
+  }
   const size_t len = d->table->recordLen();
   std::string rows(size_t(count - keyed) * len, '\0');
   if (!d->table->file().ReadAt(d->table->header().RecordOffset(keyed + 1), rows.data(), rows.size())) {

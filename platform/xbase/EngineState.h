@@ -80,7 +80,8 @@ struct CODE4 {
   // needs repair, and none is looked for.
   std::map<std::string, std::pair<xb::FileStamp, xb::FileStamp>> noNoteAt;
   // Per table path, the record count up to which this engine found every row in every
-  // tag (or wrote it so): rows counted past it are looked at by the next open or write.
+  // tag (or wrote it so, or took them as they were at its first write): rows counted
+  // past it are looked at by the next write (or an open that repairs).
   std::map<std::string, uint32_t> keyedTo;
 
   xb::LockPolicy policy() const { return {lockAttempts, lockDelay}; }
@@ -249,13 +250,11 @@ int RebuildIfStale(DATA4* d);
 // What an append or batch cut short left past the count (under the append and index
 // locks, the count just read): taken over, or counted when it is a whole live record.
 int TakeOverLeftovers(DATA4* d);
-// Are there rows counted past those this engine found keyed (CODE4::keyedTo)?
-bool RowsToKey(const DATA4* d);
 // Under the exclusive index lock: a row counted past those this engine found keyed
-// (the last one when it has not looked) that lacks an entry of a tag is another
-// program's append that stopped among its keys, unless a writer still holds the row or
-// the append lock (then it is looked at again at the next write): every tag is built
-// anew from the records. 0 or an error code.
+// (the rows at its first write to the table are taken as they are) that lacks an entry
+// of a tag is another program's append that stopped among its keys, unless a writer
+// still holds the row or the append lock (then it is looked at again at the next
+// write): every tag is built anew from the records. 0 or an error code.
 int RepairUnkeyed(DATA4* d);
 // The size of the pieces a rebuilt index is copied over the held one in (1 MiB).
 extern size_t indexCopyPiece;

@@ -1186,8 +1186,9 @@ TEST_F(TranTable, ABatchFailingAfterItsCountIsStoredExactlyWhenItReportsSuccess)
 // What a write cut short left is repaired by the next open, or, when another holds the
 // append lock then, by the first write after it: a key change killed among its index
 // writes (a stale entry left), and a re-index whose copy an open finished before its tags were
-// built anew (its marker says "stale"; here the index lacks a row's entry), and another
-// program's append that stopped among its keys (its row counted, in two tags). An open of the
+// built anew (its marker says "stale"; here the index lacks a row's entry), and, by the
+// first write, another program's append that stopped among its keys (its row counted,
+// in two tags). An open of the
 // same engine that found no note before, the files settled then, does not keep it from
 // looking again.
 TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
@@ -1204,8 +1205,7 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
       {"a key change killed after an open found no note", kKeyChange, false, true, "finished an operation cut short on 1 record(s)"},
       {"a stale re-index", kStale, false, false, "every tag built anew"},
       {"a stale re-index, the append lock held at the open", kStale, true, false, "every tag built anew"},
-      {"another program's append stopped among its keys", kUnkeyed, false, false, "row 21 was missing"},
-      {"another program's append stopped among its keys, the append lock held at the open", kUnkeyed, true, false,
+      {"another program's append stopped among its keys (at the first write)", kUnkeyed, false, false,
        "row 21 was missing"},
   };
   for (const Case& c : cases) {
@@ -1247,7 +1247,7 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
         d_ = d4open(engine_, path_.c_str());
         ASSERT_NE(d_, nullptr);
         Fields();
-        EXPECT_EQ(gRepaired.empty(), c.appendHeld) << gRepaired;
+        EXPECT_EQ(gRepaired.empty(), c.appendHeld || c.cut == kUnkeyed) << gRepaired;
       }
       Fill(1, 32);
     }
