@@ -155,8 +155,8 @@ class CdxIndex {
   // Check of one tag; exact: every separator is its child's greatest entry.
   virtual Status CheckTag(size_t tag, bool exact) = 0;
   // Writes a tree of the entries (any order) past the file's end, then points the tag's
-  // header at it: stopped between the two, the tag keeps its old tree. The old tree's
-  // pages and the free list are left unused.
+  // header at it: stopped between the two, the tag keeps its old tree. Then the old
+  // tree's pages go to the tag's free list (Tree::Replace: not when that tree is unsound).
   virtual Status RebuildTag(size_t tag, TagEntries entries) = 0;
 
   // Holds the index lock across several operations (an append with four tags); nests.
@@ -185,10 +185,11 @@ class CdxIndex {
   // Under a held exclusive lock: the changes from BeginBatch on are kept in memory
   // (seen by this handle) until FlushBatch writes each changed page once, in an order
   // in which every state between two writes is readable: the pages nothing refers to
-  // yet, then per tag its header and its pages from the root down, the leaves last in
-  // key order (a descent finds every entry the tag held; a walk along the leaves finds
-  // them too, passing a neighbour link not yet written). DropBatch forgets them with
-  // every cached page. Giving up the lock flushes.
+  // yet, then per tag its header and its pages in place: those whose sibling links
+  // change and the parents by greatest entry, then the other leaves in key order (a
+  // descent finds every entry the tag held; a walk along the leaves finds them too,
+  // passing a neighbour link that leads to a page its parent does not name yet).
+  // DropBatch forgets them with every cached page. Giving up the lock flushes.
   virtual void BeginBatch() = 0;
   virtual Status FlushBatch() = 0;
   virtual void DropBatch() = 0;

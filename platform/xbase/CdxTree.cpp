@@ -274,10 +274,10 @@ Status Tree::Step(Pos* pos, bool forward) {
 }
 
 // Another neighbour link than the one expected is what a change cut short between the
-// writes of a split leaves (its pages are written from the root down, the leaves from
-// left to right): a leaf right of the new pages still links back to the page split,
-// or the page split is still in its old state (linking past the new pages and holding
-// their entries too). Anything else is damage.
+// writes of a split or move leaves (the neighbours are written before the parent that
+// switches to the new pages): a leaf right of the new pages still links back to the
+// page split, or the page split is still in its old state (linking past the new pages
+// and holding their entries too). Anything else is damage.
 Status Tree::MendStep(uint32_t page, const Node& cur, bool forward, uint32_t* next, std::shared_ptr<Node>* nn,
                       bool* holdsOurs) {
   const uint64_t limit = file_->Size() / kPageSize + 1;
@@ -407,27 +407,32 @@ Status Tree::CheckNode(uint32_t page, int depth, CheckState* st, Bound* lo, Boun
   return Status::Ok();
 }
 
+Status Tree::Walk(CheckState* st) {
+  Bound lo, hi;
+  if (Status s = CheckNode(root_, 0, st, &lo, &hi); !s.ok()) return s;
+  const uint64_t limit = file_->Size() / kPageSize;
+  uint64_t hops = 0;
+  for (uint32_t f = free_; f != kNone; ++hops) {
+    uint8_t link[4];
+    if (hops > limit || !PageInFile(f) || !st->seen.insert(f).second || !file_->ReadAt(f, link, sizeof link)) {
+      return Corrupt("the free page list is broken");
+    }
+    f = GetLE32(link);
+    if (f == 0) f = kNone;
+  }
+  return Status::Ok();
+}
+
 Status Tree::Check(uint64_t* count, bool exact) {
   CheckState st;
   st.exact = exact;
-  Bound lo, hi;
-  if (Status s = CheckNode(root_, 0, &st, &lo, &hi); !s.ok()) return s;
+  if (Status s = Walk(&st); !s.ok()) return s;
   for (const auto& level : st.levels) {
     for (size_t j = 0; j < level.size(); ++j) {
       if (level[j].left != (j ? level[j - 1].page : kNone) || level[j].right != (j + 1 < level.size() ? level[j + 1].page : kNone)) {
         return Corrupt("sibling links of page " + std::to_string(level[j].page) + " are wrong");
       }
     }
-  }
-  const uint64_t limit = file_->Size() / kPageSize;
-  uint64_t hops = 0;
-  for (uint32_t f = free_; f != kNone; ++hops) {
-    uint8_t link[4];
-    if (hops > limit || !PageInFile(f) || !st.seen.insert(f).second || !file_->ReadAt(f, link, sizeof link)) {
-      return Corrupt("the free page list is broken");
-    }
-    f = GetLE32(link);
-    if (f == 0) f = kNone;
   }
   *count = st.count;
   return Status::Ok();

@@ -98,8 +98,11 @@ class Tree {
   // Writes counter + 1 into the header (those four bytes only, at once, also while the
   // file holds writes back). A change made by this handle itself: the cache stays valid.
   Status BumpCounter();
-  // Points the header at the tree whose root is page root (written already), with no
-  // free pages; the pages of the old tree are left unused.
+  // Points the header at the tree whose root is page root (written already), then
+  // gives the pages of the old tree to the free list, which keeps the pages it held.
+  // When the old tree or its free list is not sound as far as its child pages and links
+  // lead (a page met twice, one that does not decode), neither is trusted: the header
+  // names no free page and the old pages are left unused.
   Status Replace(uint32_t root);
 
   Status Seek(const Target& t, Pos* pos);  // pos not valid when there is no such entry
@@ -123,6 +126,7 @@ class Tree {
   Status DeferredOrder(std::vector<uint64_t>* order);
   void ForgetDeferred() {
     deferredPages_.clear();
+    relinked_.clear();
     newPages_.clear();
     takenPages_.clear();
   }
@@ -224,6 +228,8 @@ class Tree {
   Status WriteHeader();
   Status FinishChange(Status s);
   Status CheckNode(uint32_t page, int depth, CheckState* st, Bound* lo, Bound* hi);
+  // Check's walk of the tree by its child pages, then of the free list; no sibling links.
+  Status Walk(CheckState* st);
 
   File* file_;
   uint32_t header_;
@@ -251,8 +257,9 @@ class Tree {
   // A page of deferredPages_ as DeferredOrder ranks it; the vector's room is kept.
   struct Ranked {
     int height;
-    std::shared_ptr<const Node> node;  // a leaf's first entry gives its place among the leaves
+    std::shared_ptr<const Node> node;  // its greatest entry gives its place
     uint32_t page;
+    bool late;  // a leaf whose links stay
   };
   std::vector<Ranked> ranked_;
   std::vector<PathStep> path_;           // Insert's descent, its room kept
@@ -268,6 +275,7 @@ class Tree {
   std::vector<KeptPage> kept_;
   bool keptChecked_ = true;  // false from a drop of the cache until TakeKept checks them
   bool flushedBefore_ = false;  // ReleaseOrphans ran before
+  std::vector<uint32_t> relinked_;  // pages whose sibling links the held run changed
 };
 
 // Bulk build: appends the pages of a tree holding these sorted entries to out, whose

@@ -243,6 +243,7 @@ Status Tree::Relink(uint32_t page, bool setLeft, uint32_t value) {
     }
   }
   (setLeft ? n->left : n->right) = value;
+  if (file_->deferring()) relinked_.push_back(page);
   return Write(page, n);
 }
 
@@ -274,23 +275,27 @@ Status Tree::DeferredOrder(std::vector<uint64_t>* order) {
   for (const uint32_t page : deferredPages_) {
     std::shared_ptr<Node> n;
     if (Status s = Load(page, &n); !s.ok()) return s;
-    Ranked r{0, n, page};
-    while (!n->leaf()) {
-      if (r.height++ > kMaxDepth || n->count() == 0) return Corrupt("child pages form a loop");
-      if (Status s = Load(n->children[0], &n); !s.ok()) return s;
+    Ranked r{0, n, page, n->leaf() && std::find(relinked_.begin(), relinked_.end(), page) == relinked_.end()};
+    for (std::shared_ptr<Node> down = n; !down->leaf();) {
+      if (r.height++ > kMaxDepth || down->count() == 0) return Corrupt("child pages form a loop");
+      if (Status s = Load(down->children[0], &down); !s.ok()) return s;
     }
     ranked.push_back(std::move(r));
   }
   ForgetDeferred();
-  // From the top down, so that a descent from the root finds every entry at every
-  // step: a page written routes to pages that hold what it routes to them, either
-  // already in their new state or still in their old one, which holds all they held.
-  // Leaves go last, in the order of their first entries (an empty leaf first): a walk
-  // meets old leaves only after the new ones.
+  // Pages written in place keep their greatest entry (one that changes moved to a new
+  // page, written before), so a descent finds every entry in any order of them. The
+  // order serves the sibling chains: the pages whose links change and the parents
+  // first, by greatest entry, a page before its parent, so that the neighbours of a
+  // moved page link to it just before the parent that switches to it (a parent and
+  // its children's links disagree only between those writes); then the leaves whose
+  // entries alone change, in key order. An emptied page first.
   std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-    if (a.height != b.height) return a.height > b.height;
-    if (a.height != 0 || b.node->count() == 0) return false;
-    return a.node->count() == 0 || CompareEntry(*a.node, 0, b.node->key(0), b.node->recnos[0]) < 0;
+    if (a.late != b.late) return b.late;
+    const Node &x = *a.node, &y = *b.node;
+    if (x.count() == 0 || y.count() == 0) return x.count() < y.count() || (x.count() == y.count() && a.height < b.height);
+    if (const int c = CompareEntry(x, x.count() - 1, y.key(y.count() - 1), y.recnos.back()); c != 0) return c < 0;
+    return a.height < b.height;
   });
   for (const Ranked& r : ranked) order->push_back(r.page);
   ranked.clear();
@@ -314,11 +319,19 @@ Status Tree::WriteHeader() {
 }
 
 Status Tree::Replace(uint32_t root) {
+  CheckState st;
+  const bool sound = Walk(&st).ok();
+  std::vector<uint32_t> old;
+  for (const auto& level : sound ? st.levels : decltype(st.levels){}) {
+    for (const auto& l : level) old.push_back(l.page);
+  }
   DropCache();
   allocEnd_ = 0;
   root_ = root;
-  free_ = kNone;
-  return WriteHeader();
+  if (!sound) free_ = kNone;
+  if (Status s = WriteHeader(); !s.ok()) return s;
+  std::sort(old.begin(), old.end());
+  return ReleaseAll(old);
 }
 
 Status Tree::BumpCounter() {

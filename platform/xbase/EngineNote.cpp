@@ -183,8 +183,8 @@ bool HasEntry(DATA4* d, const Entry& e, uint32_t n) {
 }
 
 // Puts every record the note names right: a held batch cut after its count gets the
-// marks it was to have; every tag not whole is built anew; then each named record's
-// entries are those of its bytes as they stand (counted, or live past the count).
+// marks it was to have; every tag is built anew when one is not whole; then each named
+// record's entries are those of its bytes as they stand (counted, or live past the count).
 int Repair(DATA4* d, const Note& note) {
   if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
   const uint32_t count = d->table->recordCount();
@@ -391,6 +391,7 @@ int FinishCutWrites(DATA4* d, bool beforeAppend) {
     if (r == 0) d->noteWritten = true, ClearNote(d);
   }
   if (r == 0 && due) r = RebuildIfStale(d);
+  if (r == 0) r = RepairUnkeyed(d);
   if (r != 0) d->repairDue = true;
   return r == 0 && beforeAppend ? TakeOverLeftovers(d) : r;
 }

@@ -166,12 +166,16 @@ KeyChanges KeyOps(DATA4* d, const char* oldRec, const char* newRec) {
 // A unique tag may lack a record's key: an equal key of another record holds its place.
 bool MayLack(DATA4* d, size_t tag) { return d->index->Tag(tag).unique; }
 
-// Is every one of the entries for record n in its tag?
-bool KeysPresent(DATA4* d, const std::vector<KeyOp>& ops, uint32_t n) {
+// Is every one of the entries for record n in its tag? With error, a page the seek
+// could not read is told there.
+bool KeysPresent(DATA4* d, const std::vector<KeyOp>& ops, uint32_t n, Status* error = nullptr) {
   for (const KeyOp& op : ops) {
     if (MayLack(d, op.tag)) continue;
     auto c = d->index->NewCursor(op.tag);
-    if (!c->SeekEntry(op.key, n) || c->RecNo() != n || c->Key() != op.key) return false;
+    if (!c->SeekEntry(op.key, n) || c->RecNo() != n || c->Key() != op.key) {
+      if (error) *error = c->LastStatus();
+      return false;
+    }
   }
   return true;
 }
@@ -259,14 +263,14 @@ Status GatherEntries(DATA4* d, uint32_t count, const std::vector<TAG4*>& tags, s
 
 }  // namespace
 
-// Builds every tag the cut left unsound (a split stopped between its writes), or with
-// all every tag, anew from the counted records.
+// When a cut left a tag unsound (a split stopped between its writes, or another program
+// that met it stopped there), or with all, builds every tag anew from the counted
+// records: whoever stopped inside one tag may have left its row as it was in others.
 int RebuildTags(DATA4* d, bool all) {
-  std::vector<TAG4*> unsound;
-  for (auto& t : d->tags) {
-    if (all || !d->index->CheckTag(t->index, true).ok()) unsound.push_back(t.get());
-  }
-  if (unsound.empty()) return 0;
+  const auto whole = [d](const auto& t) { return d->index->CheckTag(t->index, true).ok(); };
+  if (!all && std::all_of(d->tags.begin(), d->tags.end(), whole)) return 0;
+  std::vector<TAG4*> tags;
+  for (auto& t : d->tags) tags.push_back(t.get());
   // A live record just past the count is an append stopped after all its keys were
   // written, counted by the next append (TakeOverLeftovers): its keys stay.
   uint32_t upTo = d->table->recordCount();
@@ -276,8 +280,8 @@ int RebuildTags(DATA4* d, bool all) {
     ++upTo;
   }
   std::vector<xb::TagEntries> entries;
-  Status s = GatherEntries(d, upTo, unsound, &entries);
-  for (size_t i = 0; s.ok() && i < unsound.size(); ++i) s = d->index->RebuildTag(unsound[i]->index, std::move(entries[i]));
+  Status s = GatherEntries(d, upTo, tags, &entries);
+  for (size_t i = 0; s.ok() && i < tags.size(); ++i) s = d->index->RebuildTag(tags[i]->index, std::move(entries[i]));
   return d->Answer(Op::kIndexWrite, s);
 }
 
@@ -285,8 +289,9 @@ int RebuildTags(DATA4* d, bool all) {
 // with all its keys in it is counted, never written over; without them it is damage.
 // A blank one is another program's append stopped before its count: no record, the
 // append writes over it.
-// Records marked deleted are taken over by the appends to come: every tag the cut left
-// unsound is built anew, their keys go, and they are blanked (still marked deleted).
+// Records marked deleted are taken over by the appends to come: every tag is built
+// anew when the cut left one unsound, their keys go, and they are blanked (still
+// marked deleted).
 int TakeOverLeftovers(DATA4* d) {
   const uint32_t count = d->table->recordCount(), beyond = d->table->WholeBeyondCount();
   if (beyond == 0) return 0;
@@ -322,6 +327,13 @@ int TakeOverLeftovers(DATA4* d) {
 }
 
 namespace {
+
+// The count up to which this engine found every row keyed (CODE4::keyedTo): from
+// `before` on, its own rows up to `upTo` are.
+void Keyed(DATA4* d, uint32_t before, uint32_t upTo) {
+  const auto it = d->code->keyedTo.find(d->table->path());
+  if (it != d->code->keyedTo.end() && it->second == before) it->second = upTo;
+}
 
 // Runs op's index changes as one held run (CdxIndex::FlushBatch: every state between
 // two of its page writes readable); 0 or op's error code, the run dropped then.
@@ -425,6 +437,7 @@ int StoreAppend(DATA4* d, uint32_t* n) {
   }
   if (mark != '*') s = d->table->StageAppend(d->rec.data(), n);
   if (s.ok()) s = d->table->PublishAppend(*n);
+  if (s.ok()) Keyed(d, *n - 1, *n);
   // The note stays: a note of a finished append is told from one cut short by the record
   // it names (Finished in EngineNote.cpp), and cleared by the next reader or at close.
   if (s.ok()) return 0;
@@ -451,6 +464,45 @@ void DropChanges(DATA4* d) {
 }
 
 }  // namespace
+
+int RepairUnkeyed(DATA4* d) {
+  if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
+  // The rows as this engine first finds them are taken as they are: looking at them
+  // costs a first save more than it may (and a fresh index holds them all).
+  const uint32_t count = d->table->recordCount();
+  uint32_t& keyed = d->code->keyedTo.try_emplace(d->table->path(), count).first->second;
+  if (keyed >= count) {  // none new (fewer: the file was rewritten, a pack)
+    keyed = count;
+    return 0;
+  }
+  const size_t len = d->table->recordLen();
+  std::string rows(size_t(count - keyed) * len, '\0');
+  if (!d->table->file().ReadAt(d->table->header().RecordOffset(keyed + 1), rows.data(), rows.size())) {
+    return d->Fail(Status::System(Code::kIo, "cannot read " + d->table->path()), e4read);
+  }
+  uint32_t lacking = 0;
+  for (uint32_t n = keyed + 1; n <= count && !lacking; ++n) {
+    Status error;
+    if (KeysPresent(d, KeyOps(d, nullptr, rows.data() + size_t(n - keyed - 1) * len).insertions, n, &error)) continue;
+    // Damage the seek met is the write's to report, never a cause to rebuild.
+    if (!error.ok()) return d->Answer(Op::kIndexWrite, error);
+    lacking = n;
+  }
+  if (lacking) {
+    // A writer that holds the row, or is appending, may still be writing its keys.
+    const File& dbf = d->table->file();
+    if (dbf.Probe(xb::LockManager::RecordLockOffset(lacking), 1, true) != File::LockResult::kOk ||
+        dbf.Probe(xb::LockManager::kAppendLock, 1, true) != File::LockResult::kOk) {
+      return 0;
+    }
+    // Whoever stopped there may have left its other rows' entries half changed too.
+    if (const int r = RebuildTags(d, true); r != 0) return r;
+    xb::GetEnv().Repaired(d->table->path(), "every tag built anew: row " + std::to_string(lacking) +
+                                                " was missing from some tags (another program stopped among its keys)");
+  }
+  keyed = count;
+  return 0;
+}
 
 void ReleaseAppendHold(DATA4* d) {
   if (!d->appendHeld) return;
@@ -493,6 +545,7 @@ int WriteHeldAppends(DATA4* d) {
   }
   d->table->DropHeld();
   if (s.ok()) {
+    Keyed(d, count, count + held);
     ClearNote(d);
     return 0;
   }

@@ -82,6 +82,10 @@ struct CODE4 {
   // Per index path, its folder as it was when a re-index's temporary files were last
   // looked for there (RemoveCutReindexFiles): nothing was made there since.
   std::map<std::string, xb::FileStamp> sweptAt;
+  // Per table path, the record count up to which this engine found every row in every
+  // tag (or wrote it so, or took them as they were at its first write): rows counted
+  // past it are looked at by the next write (or an open that repairs).
+  std::map<std::string, uint32_t> keyedTo;
 
   xb::LockPolicy policy() const { return {lockAttempts, lockDelay}; }
   int Fail(int code, int why = reason4none) { return Fail(xb::Status().Because(static_cast<xb::Damage>(why)), code); }
@@ -217,7 +221,7 @@ std::unique_ptr<File> OpenCompanion(const std::string& tablePath, const std::str
                                     bool create, Status* status);
 // The most rows a held batch stores at once, and so the most records a note names.
 inline constexpr uint32_t kHeldRows = 256;
-// Builds every tag that is not whole (with all, every tag) anew from the counted records.
+// Builds every tag anew from the counted records when one is not whole, or with all.
 int RebuildTags(DATA4* d, bool all = false);
 // Writes a changed record (memo, keys, record, header date); 0 or an error code.
 // The appends held before it are written first.
@@ -261,6 +265,12 @@ int RebuildIfStale(DATA4* d);
 // What an append or batch cut short left past the count (under the append and index
 // locks, the count just read): taken over, or counted when it is a whole live record.
 int TakeOverLeftovers(DATA4* d);
+// Under the exclusive index lock: a row counted past those this engine found keyed
+// (the rows at its first write to the table are taken as they are) that lacks an entry
+// of a tag is another program's append that stopped among its keys, unless a writer
+// still holds the row or the append lock (then it is looked at again at the next
+// write): every tag is built anew from the records. 0 or an error code.
+int RepairUnkeyed(DATA4* d);
 // The size of the pieces a rebuilt index is copied over the held one in (1 MiB).
 extern size_t indexCopyPiece;
 // (device, inode) of an open file; zeros when fstat fails.

@@ -303,6 +303,64 @@ TEST(CdxWrite, PagesLeftBehindAreKeptForTheNextChangeAndFreedAtClose) {
   }
 }
 
+// A tag built anew (the repair after a cut write) gives the pages of the tree it
+// replaces to its free list, with the free pages it had, also when that tree's sibling
+// links disagree (what a cut run leaves); a tree whose child pages are unsound (a page
+// reached twice) is not trusted: its pages stay unused.
+TEST(CdxWrite, ARebuiltTagFreesThePagesOfTheTreeItReplaces) {
+  enum class Damage { kNone, kSiblingLink, kChildTwice };
+  const struct {
+    const char* name;
+    Damage damage;
+  } cases[] = {{"a sound tree", Damage::kNone},
+               {"a sibling link to another page", Damage::kSiblingLink},
+               {"a child page reached twice", Damage::kChildTwice}};
+  const std::vector<TagDef> defs{Def("ID", "ID", KeyType::kNumeric, 8)};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = xbtest::NewDir() + "/t.cdx";
+    ASSERT_TRUE(CdxIndex::Create(path, defs).ok());
+    xb::TagEntries entries;
+    {
+      auto ix = OpenRW(path);
+      ASSERT_TRUE(ix);
+      for (uint32_t r = 1; r <= 3000; ++r) ASSERT_TRUE(ix->Insert(0, xb::EncodeNumericKey(r % 2 ? r : 6000 - r), r).ok());
+      // Some pages on the free list.
+      for (uint32_t r = 1; r <= 600; ++r) ASSERT_TRUE(ix->Remove(0, xb::EncodeNumericKey(r % 2 ? r : 6000 - r), r).ok());
+      for (uint32_t r = 601; r <= 3000; ++r) {
+        const std::string key = xb::EncodeNumericKey(r % 2 ? r : 6000 - r);
+        entries.keys.insert(entries.keys.end(), key.begin(), key.end());
+        entries.recnos.push_back(r);
+      }
+    }
+    ASSERT_EQ(UnusedPages(path, defs), std::set<uint32_t>{});
+    // The root's first child.
+    std::string bytes = xbtest::ReadFile(path);
+    auto* b = reinterpret_cast<uint8_t*>(bytes.data());
+    const uint32_t header = 0x600, root = xb::GetLE32(b + header);
+    ASSERT_EQ(b[root] & 2, 0) << "the root is a leaf";
+    const uint32_t first = xb::GetBE32(b + root + 12 + 12);
+    if (c.damage == Damage::kSiblingLink) xb::PutLE32(b + first + 8, first);
+    if (c.damage == Damage::kChildTwice) xb::PutBE32(b + root + 12 + 16 + 12, first);
+    xbtest::WriteFile(path, bytes);
+    auto ix = OpenRW(path);
+    ASSERT_TRUE(ix);
+    ASSERT_TRUE(ix->RebuildTag(0, entries).ok());
+    EXPECT_EQ(UnusedPages(path, defs).empty(), c.damage != Damage::kChildTwice);
+    Model m;
+    for (size_t i = 0; i < entries.recnos.size(); ++i) {
+      m.insert({std::string(reinterpret_cast<const char*>(entries.keys.data()) + i * 8, 8), entries.recnos[i]});
+    }
+    ExpectMatches(*ix, std::vector<Model>{m});
+    // The freed pages serve the inserts that follow: the file does not grow.
+    const uintmax_t size = std::filesystem::file_size(path);
+    for (uint32_t r = 1; r <= 600 && c.damage != Damage::kChildTwice; ++r) {
+      ASSERT_TRUE(ix->Insert(0, xb::EncodeNumericKey(r % 2 ? r : 6000 - r), r).ok());
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+  }
+}
+
 TEST(CdxWrite, RebuildAllOfManyKeys) {
   const std::string path = xbtest::NewDir() + "/t.cdx";
   ASSERT_TRUE(CdxIndex::Create(path, ThreeTags()).ok());

@@ -14,6 +14,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "database/Schema.h"
@@ -319,11 +320,49 @@ TEST(EnginePeer, OurSavesBesideTheOtherEnginesWritesInALoop) {
   EXPECT_EQ(AllWhole(dir, "svltran", 0), "");
 }
 
-// Each save of ours killed after each of its writes in turn, on svltran: the other
-// engine's descents stay valid at every point (it may meet entries our next write
-// tidies, never a parent's entry that is not its child's); after our next save it finds
-// every row by every tag, writes beside them and finds every tag whole.
-TEST(EnginePeer, AKillAtAnyWriteLeavesItsDescentsValidAndOurNextSaveTidies) {
+// The table after saves of ours, each by a handle of its own: key changes of every
+// tagged field, deletes, single appends and held batches (free pages, moved pages).
+const xbtest::Files& Used(const dbschema::Table& table) {
+  static std::map<std::string, xbtest::Files> used;
+  if (used.count(table.name) == 0) {
+    const std::string dir = xbtest::NewDir(), path = dir + "/" + table.name + ".dbf";
+    xbtest::WriteFiles(dir, Made(table));
+    std::mt19937 rng(5);
+    long next = kRows;
+    for (int i = 0; i < 120; ++i) {
+      Engine e;
+      DATA4* d = d4open(e, path.c_str());
+      EXPECT_NE(d, nullptr);
+      if (d == nullptr) break;
+      const long n = 1 + static_cast<long>(rng() % kRows);
+      const dbschema::Field& f = table.fields[rng() % 4];
+      int rc = 0;
+      if (i % 6 == 0) {
+        rc = d4lockAppend(d);
+        for (int k = 0; rc == 0 && k < 30; ++k) rc = FillRow(d, table, ++next, rng) | d4appendUnlock(d);
+        rc |= d4unlock(d);
+      } else if (i % 6 == 1) {
+        rc = FillRow(d, table, ++next, rng) | d4appendUnlock(d);
+      } else {
+        rc = d4go(d, n) | d4lock(d, n) | (i % 6 == 2 ? d4delete(d) : Assign(d4field(d, f.name), f.type, rng)) |
+             d4flush(d) | d4unlock(d);
+      }
+      EXPECT_EQ(rc | d4close(d), 0);
+    }
+    used[table.name] = xbtest::SaveFiles(dir);
+  }
+  return used[table.name];
+}
+
+// Each save of ours on svltran (a database that has seen saves), killed after each of
+// its writes in turn; then the other engine writes first (xb-many, xb-ops: its page
+// balancing follows every sibling link) and does not stop, except in a held batch
+// between a moved page's neighbour and the parent that switches to it (no order of
+// page writes closes that: they are two pages). After our next save it finds every row
+// by every tag, writes beside them and finds every tag whole, also where it stopped
+// with its row in some tags only. Past the 64th write of a batch every 8th kill point
+// is looked at (all of them with STOVREL_STRESS_ROUNDS set).
+TEST(EnginePeer, AKillAtAnyWriteLeavesAStateTheOtherEngineWritesIn) {
   XBPEER_OR_SKIP();
   const dbschema::Table& table = *dbschema::FindTable("svltran");
   using Save = std::function<int(DATA4*, std::mt19937&)>;
@@ -331,8 +370,8 @@ TEST(EnginePeer, AKillAtAnyWriteLeavesItsDescentsValidAndOurNextSaveTidies) {
     return [field](DATA4* d, std::mt19937& rng) {
       int rc = 0;
       for (const long n : {4L, 4999L}) {
-        rc |= d4go(d, n) | d4lock(d, n) | Assign(d4field(d, field), field[0] == 't' ? 'D' : 'N', rng) | d4flush(d) |
-              d4unlock(d);
+        rc |= d4go(d, n) | d4lock(d, n) | Assign(d4field(d, field), std::string(field) == "trandate" ? 'D' : 'N', rng) |
+              d4flush(d) | d4unlock(d);
       }
       return rc;
     };
@@ -340,32 +379,30 @@ TEST(EnginePeer, AKillAtAnyWriteLeavesItsDescentsValidAndOurNextSaveTidies) {
   const struct {
     const char* what;
     Save save;
+    bool held;  // a held batch: the other engine may stop, and a sample of its kill points
   } cases[] = {
-      {"an append", [&](DATA4* d, std::mt19937& rng) { return FillRow(d, table, 9000001, rng) | d4appendUnlock(d); }},
+      {"an append", [&](DATA4* d, std::mt19937& rng) { return FillRow(d, table, 9000001, rng) | d4appendUnlock(d); }, false},
       {"deletes", [](DATA4* d, std::mt19937&) {
          int rc = 0;
          for (const long n : {4L, 4999L}) rc |= d4go(d, n) | d4lock(d, n) | d4delete(d) | d4flush(d) | d4unlock(d);
          return rc;
-       }},
-      {"product ids", change("prodid")},
-      {"row ids", change("rowid")},
-      {"dates", change("trandate")},
-      {"a held batch of 20", [&](DATA4* d, std::mt19937& rng) {
+       }, false},
+      {"product ids", change("prodid"), false},
+      {"row ids", change("rowid"), false},
+      {"types", change("trantype"), false},
+      {"dates", change("trandate"), false},
+      {"a held batch of 256", [&](DATA4* d, std::mt19937& rng) {
          int rc = d4lockAppend(d);
-         for (long i = 0; rc == 0 && i < 20; ++i) rc = FillRow(d, table, 9100000 + i, rng) | d4appendUnlock(d);
+         for (long i = 0; rc == 0 && i < 256; ++i) rc = FillRow(d, table, 9100000 + i, rng) | d4appendUnlock(d);
          return rc | d4unlock(d);
-       }},
+       }, true},
   };
-  const std::string from = xbtest::NewDir();
-  xbtest::WriteFiles(from, Made(table));
-  const xbtest::Files start = xbtest::SaveFiles(from);
+  const bool every = std::getenv("STOVREL_STRESS_ROUNDS") != nullptr;
+  const xbtest::Files& start = Used(table);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    bool done = false;
-    for (int writes = 1; !done && writes < 400; ++writes) {
-      SCOPED_TRACE("killed at write " + std::to_string(writes));
-      const std::string dir = xbtest::NewDir(), path = dir + "/svltran.dbf";
-      xbtest::WriteFiles(dir, start);
+    EXPECT_EQ(xbtest::KillPointProblems(start, [&](const std::string& dir, int writes, bool* done) {
+      const std::string path = dir + "/svltran.dbf";
       const int status = xbtest::Wait(xbtest::Spawn([&] {
         Engine e(10, 100);
         DATA4* d = d4open(e, path.c_str());
@@ -374,21 +411,28 @@ TEST(EnginePeer, AKillAtAnyWriteLeavesItsDescentsValidAndOurNextSaveTidies) {
         xbtest::KillAtWrite(writes);
         return c.save(d, rng) == 0 && d4close(d) == 0 ? 0 : 3;
       }));
-      done = status != 128 + SIGKILL;
-      ASSERT_TRUE(!done || status == 0) << "the save ended with " << status;
-      const xbpeer::Outcome deep = xbpeer::Run(dir, "xb-deep", {"svltran"});
-      EXPECT_EQ(deep.output.find("Unrecoverable"), std::string::npos) << Cut(deep.output);
+      *done = status != 128 + SIGKILL;
+      if (*done && status != 0) return " the save ended with " + std::to_string(status);
+      if (c.held && !every && writes > 64 && writes % 8 != 0) return std::string();
+      std::string problem;
+      for (const auto& [program, args, says] :
+           {std::tuple<const char*, std::vector<std::string>, const char*>{"xb-many", {"svltran", "7", "3"}, ""},
+            {"xb-ops", {"svltran", "5"}, "peer ok"}}) {
+        const xbpeer::Outcome o = xbpeer::Run(dir, program, args);
+        if (!c.held && (o.exit != 0 || o.output.find(says) == std::string::npos)) {
+          problem += std::string(" ") + program + " exited " + std::to_string(o.exit) + ": " + Cut(o.output);
+        }
+      }
       {
         Engine e(10, 100);
         DATA4* d = d4open(e, path.c_str());
-        ASSERT_NE(d, nullptr);
+        if (d == nullptr) return problem + " our next save cannot open";
         std::mt19937 rng(4);
-        EXPECT_EQ(FillRow(d, table, 9200000, rng) | d4appendUnlock(d) | d4close(d), 0) << "our next save";
+        if (FillRow(d, table, 9200000, rng) | d4appendUnlock(d) | d4close(d)) problem += " our next save failed";
       }
-      EXPECT_EQ(AllWhole(dir, "svltran", 7), "");
-      std::filesystem::remove_all(dir);
-    }
-    EXPECT_TRUE(done) << "the save never ended by itself";
+      if (const std::string p = AllWhole(dir, "svltran", 7); !p.empty()) problem += " after our next save: " + p;
+      return problem;
+    }), "");
   }
 }
 

@@ -241,8 +241,9 @@ class TranTable : public ::testing::Test {
     rows_[recno - 1].deleted = true;
   }
   // What another program writing record n leaves (the table closed): a copy of record
-  // 1 with this rowid, the count left or raised to n, and the record's key in every tag.
-  void WriteCopyOfRecord1(uint32_t n, long rowid, bool counted, Row* row) {
+  // 1 with this rowid, the count left or raised to n, and the record's key in every tag
+  // (or in the first keyedTags only: that program stopped among its keys).
+  void WriteCopyOfRecord1(uint32_t n, long rowid, bool counted, Row* row, size_t keyedTags = 5) {
     std::string bytes = xbtest::ReadFile(path_);
     const xbtest::DbfLayout dbf(bytes);
     std::string image = bytes.substr(dbf.At(1), dbf.recordLen);
@@ -261,7 +262,9 @@ class TranTable : public ::testing::Test {
         {"ROWID", xb::EncodeNumericKey(double(rowid))}, {"PRODID", xb::EncodeNumericKey(double(row->prodid))},
         {"TRNDT_D", row->date}, {"CODE", (Upper(row->code) + "          ").substr(0, 10)},
         {"PRODDATE", prodid + row->date}};
-    for (const auto& [tag, key] : keys) ASSERT_TRUE(raw->Insert(size_t(raw->FindTag(tag)), key, n).ok()) << tag;
+    for (size_t t = 0; t < keyedTags; ++t) {
+      ASSERT_TRUE(raw->Insert(size_t(raw->FindTag(keys[t].first)), keys[t].second, n).ok()) << keys[t].first;
+    }
   }
 
   Engine engine_;
@@ -1205,22 +1208,27 @@ TEST_F(TranTable, ABatchFailingAfterItsCountIsStoredExactlyWhenItReportsSuccess)
 // What a write cut short left is repaired by the next open, or, when another holds the
 // append lock then, by the first write after it: a key change killed among its index
 // writes (a stale entry left), and a re-index whose copy an open finished before its tags were
-// built anew (its marker says "stale"; here the index lacks a row's entry). An open of the
+// built anew (its marker says "stale"; here the index lacks a row's entry), and, by the
+// first write, another program's append that stopped among its keys (its row counted,
+// in two tags). An open of the
 // same engine that found no note before, the files settled then, does not keep it from
 // looking again.
 TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
+  enum Cut { kKeyChange, kStale, kUnkeyed };
   struct Case {
     const char* what;
-    bool stale;       // else a key change killed
+    Cut cut;
     bool appendHeld;  // by another at the open
     bool seenBefore;  // opened by this engine, no note found, before the cut write
     const char* said;
   } cases[] = {
-      {"a key change killed", false, false, false, "finished an operation cut short on 1 record(s)"},
-      {"a key change killed, the append lock held at the open", false, true, false, "finished an operation cut short on 1 record(s)"},
-      {"a key change killed after an open found no note", false, false, true, "finished an operation cut short on 1 record(s)"},
-      {"a stale re-index", true, false, false, "every tag built anew"},
-      {"a stale re-index, the append lock held at the open", true, true, false, "every tag built anew"},
+      {"a key change killed", kKeyChange, false, false, "finished an operation cut short on 1 record(s)"},
+      {"a key change killed, the append lock held at the open", kKeyChange, true, false, "finished an operation cut short on 1 record(s)"},
+      {"a key change killed after an open found no note", kKeyChange, false, true, "finished an operation cut short on 1 record(s)"},
+      {"a stale re-index", kStale, false, false, "every tag built anew"},
+      {"a stale re-index, the append lock held at the open", kStale, true, false, "every tag built anew"},
+      {"another program's append stopped among its keys (at the first write)", kUnkeyed, false, false,
+       "row 21 was missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1236,7 +1244,11 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
       ASSERT_EQ(engine_.get()->noNoteAt.count(path_), 1u);
     }
     const std::string base = path_.substr(0, path_.size() - 4);
-    if (c.stale) {
+    if (c.cut == kUnkeyed) {
+      Row other;
+      WriteCopyOfRecord1(21, 7777, true, &other, 2);
+      rows_.push_back(other);
+    } else if (c.cut == kStale) {
       xbtest::WriteFile(base + "_reindex.mrk", "stale");
       xb::Status s;
       auto raw = xb::CdxIndex::Open(base + ".cdx", xb::File::Mode::kReadWrite, &s);
@@ -1257,7 +1269,7 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
         d_ = d4open(engine_, path_.c_str());
         ASSERT_NE(d_, nullptr);
         Fields();
-        EXPECT_EQ(gRepaired.empty(), c.appendHeld) << gRepaired;
+        EXPECT_EQ(gRepaired.empty(), c.appendHeld || c.cut == kUnkeyed) << gRepaired;
       }
       Fill(1, 32);
     }
