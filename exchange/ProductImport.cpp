@@ -141,6 +141,53 @@ bool ReadRow(const CsvRow& row, const std::vector<Col>& cols, const rt::LocaleIn
   return true;
 }
 
+// The product a row names among the visible products `keys` knows: `id` the product, -1
+// a new one, below -1 one of the run's new products not added yet; `standIn` when found
+// by the export's stand-in (the product stays without a part number); `refused` says why
+// the row is not imported. `ours` tells the products the file added, `nameOf` names a
+// product for the message.
+struct RowMatch {
+  int32_t id = -1;
+  bool standIn = false;
+  QString refused;
+};
+
+// A row without a part number names the one visible product of its name. A part number
+// names the one visible product that has it, and stands for the visible product without
+// one of the id its stand-in ("G" and the id) gives: where it names one of each, the
+// row's name decides (the part number's own product where both have it) and a name
+// neither has refuses the row. The stand-in alone names its product under the product's
+// name only, else the row adds one. A row never renames a product its file added.
+RowMatch MatchRow(const store::ProductKeys& keys, const clsProd& p, const std::function<bool(int32_t)>& ours,
+                  const std::function<QString(int32_t)>& nameOf) {
+  const QString partNo = p.sPartNo.trimmed();
+  if (partNo.isEmpty()) return {keys.Find(store::SearchType::kName, p.sProdName), false, {}};
+  const int32_t owner = keys.Find(store::SearchType::kPartNo, partNo);
+  int32_t standIn = productcsv::StandInId(partNo);
+  if (standIn == owner || !keys.WithoutPartNo(standIn)) standIn = -1;
+  if (owner != -1 && (keys.Named(owner, p.sProdName) || (standIn == -1 && !ours(owner)))) return {owner, false, {}};
+  if (standIn != -1 && keys.Named(standIn, p.sProdName)) return {standIn, true, {}};
+  if (owner == -1) return {};
+  const QString named = QStringLiteral("'%1'").arg(p.sProdName.trimmed());
+  if (standIn == -1) {
+    return {0, false,
+            QStringLiteral("The part number '%1' is that of the product '%2', which an earlier row of this file "
+                           "added; the row's name %3 would rename it.")
+                .arg(partNo, nameOf(owner), named)};
+  }
+  return {0, false,
+          QStringLiteral("The part number '%1' is that of the product '%2' and also stands for the product '%3' "
+                         "(ID %4), which has no part number; the row's name %5 is neither's.")
+              .arg(partNo, nameOf(owner), nameOf(standIn))
+              .arg(standIn)
+              .arg(named)};
+}
+
+// The row's message: its line, why it is refused.
+QString RefusedRow(const CsvRow& row, const QString& why) {
+  return QStringLiteral("Row %1: ").arg(row.Line()) + why + QStringLiteral(" The row is not imported.");
+}
+
 // The rows' products: the visible products, found in memory as a seek finds them, and
 // the run's new products, added together. The rows other users appended are read each
 // time the run takes the append locks, so none is appended between that read and the
@@ -181,29 +228,23 @@ class RunProducts {
     return Noted(tables_.ReleaseAppends());
   }
 
-  // The product the row updates: the one visible product with the row's part number,
-  // or, for a row without one, with the row's name; -1 (a new product) otherwise. A
-  // product of the run not added yet is added first (0 when that failed, or when the
-  // products could not be read). A part number no product has that is the export's
-  // stand-in for a product without one ("G" and its id) is that product when the row
-  // has its name too: the row leaves it without a part number.
-  int32_t Matching(clsProd& p) {
+  // The product the row updates (MatchRow), -1 for a new one; p loses its part number
+  // where it is the product's stand-in. A product of the run not added yet is added
+  // first (0 when that failed, or when the products could not be read). 0 as well for
+  // a refused row (`refused` says why).
+  int32_t Matching(clsProd& p, QString& refused) {
     const bool byPartNo = !p.sPartNo.trimmed().isEmpty();
     const store::SearchType by = byPartNo ? store::SearchType::kPartNo : store::SearchType::kName;
-    const QString text = (byPartNo ? p.sPartNo : p.sProdName).trimmed().toUpper();
-    int32_t id = known_.Find(by, text);
-    if (id < -1) {
-      if (!Add() || !Hold()) return 0;
-      id = known_.Find(by, text);
-    }
-    if (id != -1 || !byPartNo) return id;
-    static const QRegularExpression standIn(QStringLiteral("^G(\\d{1,9})$"));
-    const QRegularExpressionMatch m = standIn.match(text);
-    if (m.hasMatch() && known_.WithoutPartNo(m.captured(1).toInt(), p.sProdName)) {
-      id = m.captured(1).toInt();
-      p.sPartNo.clear();
-    }
-    return id;
+    if (known_.Find(by, byPartNo ? p.sPartNo : p.sProdName) < -1 && (!Add() || !Hold())) return 0;
+    const RowMatch match = MatchRow(
+        known_, p, [&](int32_t id) { return ours_.contains(id); },
+        [&](int32_t id) {
+          QString name, partNo;
+          return tables_.ProductName(id, name, partNo) ? name : QString();
+        });
+    refused = match.refused;
+    if (match.standIn) p.sPartNo.clear();
+    return match.id;
   }
 
   // A new product of the row, added with the others at the next Add.
@@ -246,11 +287,19 @@ class RunProducts {
     held_ = read_ = false;
     const size_t stored = tables_.AddProducts(added_);
     stored_ += static_cast<int32_t>(stored);
+    for (size_t i = 0; i < stored; ++i) ours_.insert(added_[i].nProdId);
     if (stored < added_.size()) stopped_ = lines_[stored];
     for (size_t i = 0; i < added_.size(); ++i) known_.Remove(Pending(i));
     added_.clear();
     lines_.clear();
     return stopped_ == 0;
+  }
+
+  // Shows why the row is not imported, the new products of the rows before added.
+  void Refuse(const QString& text) {
+    Add();
+    Release();
+    ui::MsgBox(text, ui::vbExclamation, rt::App::ProductName());
   }
 
   int32_t Stored() const { return stored_; }
@@ -279,6 +328,7 @@ class RunProducts {
   store::ProductKeys known_;
   std::vector<clsProd> added_;
   std::vector<int32_t> lines_;  // each new product's line
+  std::unordered_set<int32_t> ours_;  // the products the run added
   int32_t stored_ = 0;          // new products stored
   int32_t stopped_ = 0;
   bool held_ = false;  // the append locks
@@ -286,6 +336,42 @@ class RunProducts {
 };
 
 }  // namespace
+
+bool CheckRowMatches(const CsvFile& file, const QStringList& headings, QString& errors) {
+  ExchangeTables tables(gDB());
+  if (!HoldTable(tables, ExchangeTables::Which::kProducts, QStringLiteral("Unable to open Products table!"))) return false;
+  store::ProductKeys keys;
+  if (const store::Status read = tables.ReadAppended(keys); !read.ok()) {
+    dbaccess::Report(read, "clsProd_LookupProduct");
+    return false;
+  }
+  const qsizetype nameAt = headings.indexOf(productcsv::Keywords()[kName]);
+  const qsizetype partNoAt = headings.indexOf(productcsv::Keywords()[kPartNo]);
+  // The rows' products as the import leaves them: the new ones under ids below -1.
+  std::unordered_map<int32_t, QString> names;
+  int32_t added = -1;
+  const auto nameOf = [&](int32_t id) {
+    if (const auto at = names.find(id); at != names.end()) return at->second;
+    QString name, partNo;
+    return tables.ProductName(id, name, partNo) ? name : QString();
+  };
+  bool passed = true;
+  for (const CsvRow& row : file.Rows()) {
+    clsProd p;
+    if (nameAt > 0) p.sProdName = row.Value(static_cast<int>(nameAt));
+    if (partNoAt > 0) p.sPartNo = row.Value(static_cast<int>(partNoAt));
+    const RowMatch match = MatchRow(keys, p, [](int32_t id) { return id < -1; }, nameOf);
+    if (!match.refused.isEmpty()) {
+      errors += RefusedRow(row, match.refused) + gSystem().CRLF(1);
+      passed = false;
+      continue;
+    }
+    const int32_t id = match.id == -1 ? --added : match.id;
+    keys.Set(id, match.standIn ? QString() : p.sPartNo, p.sProdName, false);
+    names[id] = p.sProdName.trimmed();
+  }
+  return passed;
+}
 
 bool ImportProductsFromFile(const CsvFile& file, const QStringList& headings, int32_t& count,
                             int32_t& stoppedRow, size_t* removed) {
@@ -328,10 +414,15 @@ bool ImportProductsFromFile(const CsvFile& file, const QStringList& headings, in
         // with the locks as they are; a new product's only under them, so that no other
         // user adds it meanwhile.
         if (!ReadRow(row, cols, loc, lists, p) || !products.Current()) break;
-        int32_t id = products.Matching(p);
+        QString refused;
+        int32_t id = products.Matching(p, refused);
         if (id == -1 && !products.Held()) {
           if (!products.Hold()) break;
-          id = products.Matching(p);
+          id = products.Matching(p, refused);
+        }
+        if (!refused.isEmpty()) {
+          products.Refuse(RefusedRow(row, refused));
+          break;
         }
         if (id < 0) {
           products.Later(p, row.Line());
@@ -431,7 +522,8 @@ void ImportProductsHelper() {
       QCoreApplication::processEvents();
       data.emplace();
       const bool passed = data->ValidateCols(path, columns, headings, errors) &&
-                          data->ValidateRows(path, columns, headings, errors, count);
+                          data->ValidateRows(path, columns, headings, errors, count) &&
+                          CheckRowMatches(data->File(), headings, errors);
       return !passed && data->Cancelled() ? std::nullopt : std::optional<bool>(passed);
     });
     if (!checked) return;
@@ -442,11 +534,7 @@ void ImportProductsHelper() {
       if (bContinue) ok = ImportProductsFromFile(data->File(), headings, count, stoppedRow, &removed);
     }
     const QString n = QString::number(count);
-    const QString repaired =
-        removed == 0 ? QString()
-                     : QStringLiteral(" %1 beginning inventory Receive(s) left without their product by an import that "
-                                      "was cut short were removed.")
-                           .arg(removed);
+    const QString repaired = removed == 0 ? QString() : u' ' + clsDB::RemovedReceivesText(removed);
     if (!bContinue) {
       Inform(QStringLiteral("Import cancelled by the user!"));
     } else if (ok && stoppedRow == 0) {
