@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRegularExpression>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -141,50 +140,60 @@ bool ReadRow(const CsvRow& row, const std::vector<Col>& cols, const rt::LocaleIn
   return true;
 }
 
-// The product a row names among the visible products `keys` knows: `id` the product, -1
-// a new one, below -1 one of the run's new products not added yet; `standIn` when found
-// by the export's stand-in (the product stays without a part number); `refused` says why
-// the row is not imported. `ours` tells the products the file added, `nameOf` names a
-// product for the message.
+// The product a row names among the visible products: `id` the product, -1 a new one,
+// below -1 one of the run's new products not added yet; `standIn` when found by the
+// export's stand-in (the product stays without a part number). A refused row names
+// `owner`, the product its part number is, and, for kNeither, `standIn` for the one
+// it stands for.
 struct RowMatch {
+  enum Refusal { kNone, kRename, kNeither };
   int32_t id = -1;
   bool standIn = false;
-  QString refused;
+  Refusal refusal = kNone;
+  int32_t owner = 0, standsFor = 0;
 };
 
 // A row without a part number names the one visible product of its name. A part number
 // names the one visible product that has it, and stands for the visible product without
 // one of the id its stand-in ("G" and the id) gives: where it names one of each, the
 // row's name decides (the part number's own product where both have it) and a name
-// neither has refuses the row. The stand-in alone names its product under the product's
-// name only, else the row adds one. A row never renames a product its file added.
-RowMatch MatchRow(const store::ProductKeys& keys, const clsProd& p, const std::function<bool(int32_t)>& ours,
-                  const std::function<QString(int32_t)>& nameOf) {
-  const QString partNo = p.sPartNo.trimmed();
-  if (partNo.isEmpty()) return {keys.Find(store::SearchType::kName, p.sProdName), false, {}};
-  const int32_t owner = keys.Find(store::SearchType::kPartNo, partNo);
-  int32_t standIn = productcsv::StandInId(partNo);
-  if (standIn == owner || !keys.WithoutPartNo(standIn)) standIn = -1;
-  if (owner != -1 && (keys.Named(owner, p.sProdName) || (standIn == -1 && !ours(owner)))) return {owner, false, {}};
-  if (standIn != -1 && keys.Named(standIn, p.sProdName)) return {standIn, true, {}};
-  if (owner == -1) return {};
-  const QString named = QStringLiteral("'%1'").arg(p.sProdName.trimmed());
-  if (standIn == -1) {
-    return {0, false,
-            QStringLiteral("The part number '%1' is that of the product '%2', which an earlier row of this file "
-                           "added; the row's name %3 would rename it.")
-                .arg(partNo, nameOf(owner), named)};
+// neither has refuses the row (kNeither). The stand-in alone names its product under
+// the product's name only, else the row adds one. A row never renames a product its
+// file added, which `ours` tells (kRename).
+RowMatch MatchRow(const store::ProductKeys& keys, const clsProd& p, const std::function<bool(int32_t)>& ours) {
+  RowMatch match;
+  if (p.sPartNo.trimmed().isEmpty()) {
+    match.id = keys.Find(store::SearchType::kName, p.sProdName);
+    return match;
   }
-  return {0, false,
-          QStringLiteral("The part number '%1' is that of the product '%2' and also stands for the product '%3' "
-                         "(ID %4), which has no part number; the row's name %5 is neither's.")
-              .arg(partNo, nameOf(owner), nameOf(standIn))
-              .arg(standIn)
-              .arg(named)};
+  const int32_t owner = keys.Find(store::SearchType::kPartNo, p.sPartNo);
+  int32_t standIn = productcsv::StandInId(p.sPartNo);
+  if (standIn == owner || !keys.WithoutPartNo(standIn)) standIn = -1;
+  if (owner != -1 && (keys.Named(owner, p.sProdName) || (standIn == -1 && !ours(owner)))) {
+    match.id = owner;
+  } else if (standIn != -1 && keys.Named(standIn, p.sProdName)) {
+    match.id = standIn;
+    match.standIn = true;
+  } else if (owner != -1) {
+    match = {0, false, standIn == -1 ? RowMatch::kRename : RowMatch::kNeither, owner, standIn};
+  }
+  return match;
 }
 
-// The row's message: its line, why it is refused.
-QString RefusedRow(const CsvRow& row, const QString& why) {
+// The message of a refused row; `nameOf` names a product.
+QString RefusedRow(const CsvRow& row, const clsProd& p, const RowMatch& match,
+                   const std::function<QString(int32_t)>& nameOf) {
+  const QString partNo = p.sPartNo.trimmed(), named = p.sProdName.trimmed();
+  const QString why =
+      match.refusal == RowMatch::kRename
+          ? QStringLiteral("The part number '%1' is that of the product '%2', which an earlier row of this file "
+                           "added; the row's name '%3' would rename it.")
+                .arg(partNo, nameOf(match.owner), named)
+          : QStringLiteral("The part number '%1' is that of the product '%2' and also stands for the product '%3' "
+                           "(ID %4), which has no part number; the row's name '%5' is neither's.")
+                .arg(partNo, nameOf(match.owner), nameOf(match.standsFor))
+                .arg(match.standsFor)
+                .arg(named);
   return QStringLiteral("Row %1: ").arg(row.Line()) + why + QStringLiteral(" The row is not imported.");
 }
 
@@ -231,18 +240,12 @@ class RunProducts {
   // The product the row updates (MatchRow), -1 for a new one; p loses its part number
   // where it is the product's stand-in. A product of the run not added yet is added
   // first (0 when that failed, or when the products could not be read). 0 as well for
-  // a refused row (`refused` says why).
-  int32_t Matching(clsProd& p, QString& refused) {
+  // a refused row, `refusal` set.
+  int32_t Matching(clsProd& p, RowMatch& match) {
     const bool byPartNo = !p.sPartNo.trimmed().isEmpty();
     const store::SearchType by = byPartNo ? store::SearchType::kPartNo : store::SearchType::kName;
     if (known_.Find(by, byPartNo ? p.sPartNo : p.sProdName) < -1 && (!Add() || !Hold())) return 0;
-    const RowMatch match = MatchRow(
-        known_, p, [&](int32_t id) { return ours_.contains(id); },
-        [&](int32_t id) {
-          QString name, partNo;
-          return tables_.ProductName(id, name, partNo) ? name : QString();
-        });
-    refused = match.refused;
+    match = MatchRow(known_, p, [&](int32_t id) { return ours_.contains(id); });
     if (match.standIn) p.sPartNo.clear();
     return match.id;
   }
@@ -296,9 +299,13 @@ class RunProducts {
   }
 
   // Shows why the row is not imported, the new products of the rows before added.
-  void Refuse(const QString& text) {
+  void Refuse(const CsvRow& row, const clsProd& p, const RowMatch& match) {
     Add();
     Release();
+    const QString text = RefusedRow(row, p, match, [&](int32_t id) {
+      QString name, partNo;
+      return tables_.ProductName(id, name, partNo) ? name : QString();
+    });
     ui::MsgBox(text, ui::vbExclamation, rt::App::ProductName());
   }
 
@@ -360,9 +367,9 @@ bool CheckRowMatches(const CsvFile& file, const QStringList& headings, QString& 
     clsProd p;
     if (nameAt > 0) p.sProdName = row.Value(static_cast<int>(nameAt));
     if (partNoAt > 0) p.sPartNo = row.Value(static_cast<int>(partNoAt));
-    const RowMatch match = MatchRow(keys, p, [](int32_t id) { return id < -1; }, nameOf);
-    if (!match.refused.isEmpty()) {
-      errors += RefusedRow(row, match.refused) + gSystem().CRLF(1);
+    const RowMatch match = MatchRow(keys, p, [](int32_t id) { return id < -1; });
+    if (match.refusal != RowMatch::kNone) {
+      errors += RefusedRow(row, p, match, nameOf) + gSystem().CRLF(1);
       passed = false;
       continue;
     }
@@ -408,20 +415,20 @@ bool ImportProductsFromFile(const CsvFile& file, const QStringList& headings, in
     // number of times.
     constexpr int kMatches = 4;
     const auto importRow = [&](const CsvRow& row) {
-      for (int match = 1; match <= kMatches; ++match) {
+      for (int attempt = 1; attempt <= kMatches; ++attempt) {
         p.Init();
         // The row's list entries are known first. A row of an existing product is matched
         // with the locks as they are; a new product's only under them, so that no other
         // user adds it meanwhile.
         if (!ReadRow(row, cols, loc, lists, p) || !products.Current()) break;
-        QString refused;
-        int32_t id = products.Matching(p, refused);
+        RowMatch match;
+        int32_t id = products.Matching(p, match);
         if (id == -1 && !products.Held()) {
           if (!products.Hold()) break;
-          id = products.Matching(p, refused);
+          id = products.Matching(p, match);
         }
-        if (!refused.isEmpty()) {
-          products.Refuse(RefusedRow(row, refused));
+        if (match.refusal != RowMatch::kNone) {
+          products.Refuse(row, p, match);
           break;
         }
         if (id < 0) {
