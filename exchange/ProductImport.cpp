@@ -154,7 +154,8 @@ struct RowMatch {
 };
 
 // A row without a part number names the one visible product of its name. A part number
-// names the one visible product that has it, and stands for the visible product without
+// names the one visible product that has it (of several, the one of the row's name),
+// and stands for the visible product without
 // one of the id its stand-in ("G" and the id) gives: where it names one of each, the
 // row's name decides (the part number's own product where both have it) and a name
 // neither has refuses the row (kNeither). The stand-in alone names its product under
@@ -166,7 +167,8 @@ RowMatch MatchRow(const store::ProductKeys& keys, const clsProd& p, const std::f
     match.id = keys.Find(store::SearchType::kName, p.sProdName);
     return match;
   }
-  const int32_t owner = keys.Find(store::SearchType::kPartNo, p.sPartNo);
+  int32_t owner = keys.Find(store::SearchType::kPartNo, p.sPartNo);
+  if (owner == -1) owner = keys.FindNamed(p.sPartNo, p.sProdName);
   int32_t standIn = productcsv::StandInId(p.sPartNo);
   if (standIn == owner || !keys.WithoutPartNo(standIn)) standIn = -1;
   if (owner != -1 && (keys.Named(owner, p.sProdName) || (standIn == -1 && !ours(owner)))) {
@@ -242,10 +244,15 @@ class RunProducts {
   // first (0 when that failed, or when the products could not be read). 0 as well for
   // a refused row, `refusal` set.
   int32_t Matching(clsProd& p, RowMatch& match) {
-    const bool byPartNo = !p.sPartNo.trimmed().isEmpty();
-    const store::SearchType by = byPartNo ? store::SearchType::kPartNo : store::SearchType::kName;
-    if (known_.Find(by, byPartNo ? p.sPartNo : p.sProdName) < -1 && (!Add() || !Hold())) return 0;
-    match = MatchRow(known_, p, [&](int32_t id) { return ours_.contains(id); });
+    const auto ours = [&](int32_t id) { return id < -1 || ours_.contains(id); };
+    match = MatchRow(known_, p, ours);
+    if (match.id < -1 || match.owner < -1) {
+      if (!Add() || !Hold()) {
+        match = {};
+        return 0;
+      }
+      match = MatchRow(known_, p, ours);
+    }
     if (match.standIn) p.sPartNo.clear();
     return match.id;
   }

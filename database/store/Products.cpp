@@ -114,6 +114,18 @@ void ProductKeys::Remove(int32_t id) {
   of_.erase(at);
 }
 
+int32_t ProductKeys::FindNamed(const QString& partNo, const QString& name) const {
+  const auto at = byPartNo_.find(Products::PartNoKey(partNo));
+  if (at == byPartNo_.end()) return -1;
+  int32_t found = -1;
+  for (const int32_t id : at->second) {
+    if (!Named(id, name)) continue;
+    if (found != -1) return -1;
+    found = id;
+  }
+  return found;
+}
+
 bool ProductKeys::WithoutPartNo(int32_t id) const {
   const auto at = of_.find(id);
   return at != of_.end() && !at->second.partNo;

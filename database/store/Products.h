@@ -77,6 +77,9 @@ class ProductKeys {
   // found by neither); replaces what the id had.
   void Set(int32_t id, const QString& partNo, const QString& name, bool hidden);
   void Remove(int32_t id);
+  // The one visible product of those a look-up of `partNo` finds (one or several) that
+  // is Named `name`; -1 for none or several.
+  int32_t FindNamed(const QString& partNo, const QString& name) const;
   // True for a visible product known to have no part number.
   bool WithoutPartNo(int32_t id) const;
   // True for a visible product whose name, as written to its row, a look-up of `name`

@@ -126,14 +126,16 @@ TEST_F(ExportTest, WritesTheImportLayoutForTheSettingsAndReadsItBack) {
 
 // A product without a part number whose stand-in another product has as its part
 // number (in any case) is written with zeros in front until none has it; the file
-// imports back changing nothing.
+// imports back changing nothing, products that share a part number included.
 TEST_F(ExportTest, NoStandInIsAnotherProductsPartNumber) {
   const int32_t gadget = Add(QString(), QStringLiteral("Gadget"), "1.5", QStringLiteral("Bin 1"));
   Add(QStringLiteral("g%1").arg(gadget), QStringLiteral("Widget"), "2");
   Add(QStringLiteral("G0%1").arg(gadget), QStringLiteral("Widget two"), "3");
   const int32_t tacker = Add(QString(), QStringLiteral("Tacker Basic"));
+  Add(QStringLiteral("DUP"), QStringLiteral("Twin one"), "4");
+  Add(QStringLiteral("DUP"), QStringLiteral("Twin two"), "5");
   const QStringList lines = Export();
-  ASSERT_EQ(lines.size(), 5);
+  ASSERT_EQ(lines.size(), 7);
   EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Gadget,G00%1,").arg(gadget))) << lines[1].toStdString();
   EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Tacker Basic,G%1,").arg(tacker))) << lines[2].toStdString();
   const auto stored = [] {
@@ -144,7 +146,7 @@ TEST_F(ExportTest, NoStandInIsAnotherProductsPartNumber) {
     return all;
   };
   const QStringList before = stored();
-  EXPECT_EQ(Reimport(dir + QStringLiteral("/out.csv")), 4);
+  EXPECT_EQ(Reimport(dir + QStringLiteral("/out.csv")), 6);
   EXPECT_EQ(stored(), before);
 }
 

@@ -59,8 +59,9 @@ class ProductImportTest : public ExchangeTest {
   static QByteArray EveryColumn(const QByteArray& rows) { return productcsv::HeadingRow().toUtf8() + '\n' + rows; }
 };
 
-// Which product a row updates: part number first, the name only for a row without one,
-// visible products only, exactly one match; anything else adds a product.
+// Which product a row updates: part number first (of several products that have it,
+// the one of the row's name), the name only for a row without one, visible products
+// only, exactly one match; anything else adds a product.
 TEST_F(ProductImportTest, RowsMatchByPartNumberElseByName) {
   const int32_t ab1 = AddProduct(QStringLiteral("AB-1"), QStringLiteral("Alpha"));
   const int32_t beta = AddProduct(QStringLiteral("B-7"), QStringLiteral("Beta"));
@@ -76,6 +77,7 @@ TEST_F(ProductImportTest, RowsMatchByPartNumberElseByName) {
                    "Gamma,NEW-9\n"             // a new part number: a new product beside Gamma
                    "Hidden again,HID-1\n"      // only a hidden product has it: new
                    "Twin three,DUP\n"          // two products have it: new
+                   "twin one,DUP\n"            // of the three, the one of the name
                    "Fresh,F-1\n"               // new
                    "FRESH,F-1\n"               // the product the row before added, its name
                    "Epsilon renamed,e-1\n"     // renames it
@@ -92,7 +94,7 @@ TEST_F(ProductImportTest, RowsMatchByPartNumberElseByName) {
                        .arg(ab1)
                        .arg(stapler)
                        .toUtf8()),
-            15);
+            16);
   EXPECT_EQ(Product(ab1).sProdName, QStringLiteral("Alpha renamed"));
   EXPECT_EQ(Product(ab1).sPartNo, QStringLiteral("ab-1"));
   EXPECT_EQ(Product(beta).sProdName, QStringLiteral("BETA"));
@@ -102,7 +104,7 @@ TEST_F(ProductImportTest, RowsMatchByPartNumberElseByName) {
   QStringList names;
   for (const clsProd& p : Products()) names << p.sProdName + QLatin1Char('|') + p.sPartNo;
   EXPECT_THAT(names, ::testing::UnorderedElementsAre("Alpha renamed|ab-1", "BETA|", "gamma|", "Gamma|NEW-9",
-                                                     "Stapler|", "Hidden again|HID-1", "Twin one|DUP", "Twin two|DUP",
+                                                     "Stapler|", "Hidden again|HID-1", "twin one|DUP", "Twin two|DUP",
                                                      "Twin three|DUP", "FRESH|F-1", "EPSILON RENAMED|",
                                                      "Epsilon|", "Padded|LP-1", "Padded again|LP-1",
                                                      QStringLiteral("Garden hose 30m|G%1").arg(stapler),
