@@ -96,7 +96,7 @@ BENCHMARK(BM_GetProductStatsEveryProduct)->Unit(benchmark::kMillisecond)->Iterat
 void BM_RemoveOrphanReceives(benchmark::State& state) {
   for (auto _ : state) {
     size_t removed = 0;
-    if (!store::Products(gDB().Session()).RemoveOrphanReceives(&removed).ok()) state.SkipWithError("failed");
+    if (!store::Products(gDB().Session()).RemoveOrphanReceives(&removed, true).ok()) state.SkipWithError("failed");
     benchmark::DoNotOptimize(removed);
   }
 }

@@ -41,7 +41,7 @@ size_t ExchangeTables::AddProducts(std::vector<clsProd>& products) {
 size_t ExchangeTables::RemoveOrphanReceives() {
   size_t removed = 0;
   const store::Status status =
-      store::Products(db_.Session()).RemoveOrphanReceives(&removed, prod_.get(), tran_.get());
+      store::Products(db_.Session()).RemoveOrphanReceives(&removed, true, prod_.get(), tran_.get());
   if (!status.is(store::Failure::kLocked)) dbaccess::Report(status, "clsProd_SaveProduct");
   return removed;
 }

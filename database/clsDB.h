@@ -82,6 +82,9 @@ class clsDB {
   // holds it exclusively) and remembers the folder as the last database. An engine
   // still running is released first. CBEngine() is null after a failed open.
   bool OpenDB(const QString& sDBPath);
+  // The sentence that tells how many beginning-inventory Receives an add cut short
+  // left without their product, and that they were removed.
+  static QString RemovedReceivesText(size_t removed);
   // Closes every window but the main window and releases the engine; always false.
   bool CloseDB();
   // Copies the templates of the program folder into a folder holding no data files,
@@ -491,6 +494,9 @@ class clsDB {
   QStringList TakeRepairs(const QString& dataFilePath);
 
  private:
+  // At open: the Receives an add cut short left without their product are removed
+  // (store::Products::RemoveOrphanReceives, only when the add left its mark).
+  void RemoveUnfinishedReceives();
   // (section: upgrade)
   bool UpgradeOldestLayout(const QString& sDBPath);
   bool StageOldestLayout(const QString& sDBPath, const QString& sStaging);

@@ -9,6 +9,7 @@
 #include "database/DbAccess.h"
 #include "database/clsDB.h"
 #include "database/store/Maintenance.h"
+#include "database/store/Products.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Codepage.h"
 #include "platform/runtime/Error.h"
@@ -171,12 +172,27 @@ bool clsDB::OpenDB(const QString& sDBPath) {
     ReleaseEngine();
     return false;
   }
+  RemoveUnfinishedReceives();
   // It opens; other computers' copies would not see this one's locks.
   const QString localLocks = store::LocalLocksWarning(sDBPath);
   if (!localLocks.isEmpty()) ui::MsgBox(localLocks, ui::vbExclamation);
   SetLastDBDir(m_sDBPath);
   m_bIsOpen = true;
   return true;
+}
+
+void clsDB::RemoveUnfinishedReceives() {
+  size_t removed = 0;
+  const store::Status status = store::Products(Session()).RemoveOrphanReceives(&removed, false);
+  // Another copy adding products: the mark stays for the next open.
+  if (!status.is(store::Failure::kLocked)) dbaccess::Report(status, "clsDB_OpenDB");
+  if (removed > 0) qWarning().noquote() << m_sDBPath + QStringLiteral(": ") + RemovedReceivesText(removed);
+}
+
+QString clsDB::RemovedReceivesText(size_t removed) {
+  return QStringLiteral("%1 beginning inventory Receive(s) left without their product by an import that was cut "
+                        "short were removed.")
+      .arg(removed);
 }
 
 bool clsDB::CloseDB() {

@@ -15,6 +15,13 @@ void ImportProducts();
 // The "Import Products" dialog, the checks and the preview of the file, the import and
 // its closing message.
 void ImportProductsHelper();
+// The check of a product file's rows (already checked by clsImportData) before the
+// preview: each row's product as the import would match it (ProductImport.cpp,
+// MatchRow), the rows before it taken as imported. False, with a message per refused
+// row in `errors`, when a row is refused; also when the products cannot be read (the
+// failure shown).
+bool CheckRowMatches(const CsvFile& file, const QStringList& headings, QString& errors);
+
 // Adds or updates one product per data row of `file` (already checked), the columns
 // named by `headings` (1-based, upper case). `count`: on entry the lines after the
 // heading (for the progress bar), on return the products saved. A row whose product
@@ -35,7 +42,10 @@ void ImportProductsHelper();
 // and at the end; the rows between, updates included, run under one hold of the append
 // locks, read from other copies once per hold. Their Receives are stored first, then
 // the products, under the products' append lock, so a product is never stored without
-// its Receive; an orphan Receive is deleted by the next import, under the same lock.
+// its Receive; an orphan Receive is deleted by the next import, or the next open of the
+// database when the add left its mark, under the same lock (store::Products::
+// RemoveOrphanReceives). A row is matched by MatchRow; a row it refuses stops the
+// import with its message.
 bool ImportProductsFromFile(const CsvFile& file, const QStringList& headings, int32_t& count,
                             int32_t& stoppedRow, size_t* removed = nullptr);
 

@@ -77,6 +77,29 @@ QString TextField(const QString& text) {
 
 QString NumberField(rt::Currency value, const rt::LocaleInfo& loc) { return TextField(WriteCsvNumber(value, loc)); }
 
+namespace {
+constexpr int kStandInDigits = 16;
+}
+
+QString StandInPartNo(int32_t id, const std::function<bool(const QString&)>& taken) {
+  for (int width = 4; width <= kStandInDigits; ++width) {
+    const QString partNo = QStringLiteral("G%1").arg(id, width, 10, QLatin1Char('0'));
+    if (partNo.size() == width + 1 && !taken(partNo)) return partNo;
+  }
+  return {};
+}
+
+int32_t StandInId(const QString& partNo) {
+  const QString text = partNo.trimmed();
+  if (text.size() < 2 || text.size() > kStandInDigits + 1 || text[0].toUpper() != u'G') return 0;
+  for (qsizetype i = 1; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return 0;
+  }
+  bool ok = false;
+  const int32_t id = text.mid(1).toInt(&ok);
+  return ok && id > 0 ? id : 0;
+}
+
 }  // namespace productcsv
 
 bool CsvWriter::Open() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 #include "platform/runtime/Currency.h"
 #include "platform/runtime/LocaleInfo.h"
@@ -37,6 +38,15 @@ QString HeadingRow();
 QString TextField(const QString& text);
 // A number value (WriteCsvNumber under `loc`), quoted like a text where it holds a comma.
 QString NumberField(rt::Currency value, const rt::LocaleInfo& loc);
+
+// The part number the export writes for a product without one, its stand-in: "G" and
+// the id, padded with zeros to four digits, with more zeros in front while `taken` says
+// a product has that part number (given it in upper case); empty when every form up to
+// 16 digits is taken.
+QString StandInPartNo(int32_t id, const std::function<bool(const QString&)>& taken);
+// The id a stand-in names ("G" and up to 16 digits, in any case, blanks around); 0 for
+// any other text.
+int32_t StandInId(const QString& partNo);
 
 }  // namespace productcsv
 

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
-#include <QRegularExpression>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -141,6 +140,65 @@ bool ReadRow(const CsvRow& row, const std::vector<Col>& cols, const rt::LocaleIn
   return true;
 }
 
+// The product a row names among the visible products: `id` the product, -1 a new one,
+// below -1 one of the run's new products not added yet; `standIn` when found by the
+// export's stand-in (the product stays without a part number). A refused row names
+// `owner`, the product its part number is, and, for kNeither, `standIn` for the one
+// it stands for.
+struct RowMatch {
+  enum Refusal { kNone, kRename, kNeither };
+  int32_t id = -1;
+  bool standIn = false;
+  Refusal refusal = kNone;
+  int32_t owner = 0, standsFor = 0;
+};
+
+// A row without a part number names the one visible product of its name. A part number
+// names the one visible product that has it (of several, the one of the row's name),
+// and stands for the visible product without
+// one of the id its stand-in ("G" and the id) gives: where it names one of each, the
+// row's name decides (the part number's own product where both have it) and a name
+// neither has refuses the row (kNeither). The stand-in alone names its product under
+// the product's name only, else the row adds one. A row never renames a product its
+// file added, which `ours` tells (kRename).
+RowMatch MatchRow(const store::ProductKeys& keys, const clsProd& p, const std::function<bool(int32_t)>& ours) {
+  RowMatch match;
+  if (p.sPartNo.trimmed().isEmpty()) {
+    match.id = keys.Find(store::SearchType::kName, p.sProdName);
+    return match;
+  }
+  int32_t owner = keys.Find(store::SearchType::kPartNo, p.sPartNo);
+  if (owner == -1) owner = keys.FindNamed(p.sPartNo, p.sProdName);
+  int32_t standIn = productcsv::StandInId(p.sPartNo);
+  if (standIn == owner || !keys.WithoutPartNo(standIn)) standIn = -1;
+  if (owner != -1 && (keys.Named(owner, p.sProdName) || (standIn == -1 && !ours(owner)))) {
+    match.id = owner;
+  } else if (standIn != -1 && keys.Named(standIn, p.sProdName)) {
+    match.id = standIn;
+    match.standIn = true;
+  } else if (owner != -1) {
+    match = {0, false, standIn == -1 ? RowMatch::kRename : RowMatch::kNeither, owner, standIn};
+  }
+  return match;
+}
+
+// The message of a refused row; `nameOf` names a product.
+QString RefusedRow(const CsvRow& row, const clsProd& p, const RowMatch& match,
+                   const std::function<QString(int32_t)>& nameOf) {
+  const QString partNo = p.sPartNo.trimmed(), named = p.sProdName.trimmed();
+  const QString why =
+      match.refusal == RowMatch::kRename
+          ? QStringLiteral("The part number '%1' is that of the product '%2', which an earlier row of this file "
+                           "added; the row's name '%3' would rename it.")
+                .arg(partNo, nameOf(match.owner), named)
+          : QStringLiteral("The part number '%1' is that of the product '%2' and also stands for the product '%3' "
+                           "(ID %4), which has no part number; the row's name '%5' is neither's.")
+                .arg(partNo, nameOf(match.owner), nameOf(match.standsFor))
+                .arg(match.standsFor)
+                .arg(named);
+  return QStringLiteral("Row %1: ").arg(row.Line()) + why + QStringLiteral(" The row is not imported.");
+}
+
 // The rows' products: the visible products, found in memory as a seek finds them, and
 // the run's new products, added together. The rows other users appended are read each
 // time the run takes the append locks, so none is appended between that read and the
@@ -181,29 +239,22 @@ class RunProducts {
     return Noted(tables_.ReleaseAppends());
   }
 
-  // The product the row updates: the one visible product with the row's part number,
-  // or, for a row without one, with the row's name; -1 (a new product) otherwise. A
-  // product of the run not added yet is added first (0 when that failed, or when the
-  // products could not be read). A part number no product has that is the export's
-  // stand-in for a product without one ("G" and its id) is that product when the row
-  // has its name too: the row leaves it without a part number.
-  int32_t Matching(clsProd& p) {
-    const bool byPartNo = !p.sPartNo.trimmed().isEmpty();
-    const store::SearchType by = byPartNo ? store::SearchType::kPartNo : store::SearchType::kName;
-    const QString text = (byPartNo ? p.sPartNo : p.sProdName).trimmed().toUpper();
-    int32_t id = known_.Find(by, text);
-    if (id < -1) {
-      if (!Add() || !Hold()) return 0;
-      id = known_.Find(by, text);
+  // The product the row updates (MatchRow), -1 for a new one; p loses its part number
+  // where it is the product's stand-in. A product of the run not added yet is added
+  // first (0 when that failed, or when the products could not be read). 0 as well for
+  // a refused row, `refusal` set.
+  int32_t Matching(clsProd& p, RowMatch& match) {
+    const auto ours = [&](int32_t id) { return id < -1 || ours_.contains(id); };
+    match = MatchRow(known_, p, ours);
+    if (match.id < -1 || match.owner < -1) {
+      if (!Add() || !Hold()) {
+        match = {};
+        return 0;
+      }
+      match = MatchRow(known_, p, ours);
     }
-    if (id != -1 || !byPartNo) return id;
-    static const QRegularExpression standIn(QStringLiteral("^G(\\d{1,9})$"));
-    const QRegularExpressionMatch m = standIn.match(text);
-    if (m.hasMatch() && known_.WithoutPartNo(m.captured(1).toInt(), p.sProdName)) {
-      id = m.captured(1).toInt();
-      p.sPartNo.clear();
-    }
-    return id;
+    if (match.standIn) p.sPartNo.clear();
+    return match.id;
   }
 
   // A new product of the row, added with the others at the next Add.
@@ -246,11 +297,23 @@ class RunProducts {
     held_ = read_ = false;
     const size_t stored = tables_.AddProducts(added_);
     stored_ += static_cast<int32_t>(stored);
+    for (size_t i = 0; i < stored; ++i) ours_.insert(added_[i].nProdId);
     if (stored < added_.size()) stopped_ = lines_[stored];
     for (size_t i = 0; i < added_.size(); ++i) known_.Remove(Pending(i));
     added_.clear();
     lines_.clear();
     return stopped_ == 0;
+  }
+
+  // Shows why the row is not imported, the new products of the rows before added.
+  void Refuse(const CsvRow& row, const clsProd& p, const RowMatch& match) {
+    Add();
+    Release();
+    const QString text = RefusedRow(row, p, match, [&](int32_t id) {
+      QString name, partNo;
+      return tables_.ProductName(id, name, partNo) ? name : QString();
+    });
+    ui::MsgBox(text, ui::vbExclamation, rt::App::ProductName());
   }
 
   int32_t Stored() const { return stored_; }
@@ -279,6 +342,7 @@ class RunProducts {
   store::ProductKeys known_;
   std::vector<clsProd> added_;
   std::vector<int32_t> lines_;  // each new product's line
+  std::unordered_set<int32_t> ours_;  // the products the run added
   int32_t stored_ = 0;          // new products stored
   int32_t stopped_ = 0;
   bool held_ = false;  // the append locks
@@ -286,6 +350,42 @@ class RunProducts {
 };
 
 }  // namespace
+
+bool CheckRowMatches(const CsvFile& file, const QStringList& headings, QString& errors) {
+  ExchangeTables tables(gDB());
+  if (!HoldTable(tables, ExchangeTables::Which::kProducts, QStringLiteral("Unable to open Products table!"))) return false;
+  store::ProductKeys keys;
+  if (const store::Status read = tables.ReadAppended(keys); !read.ok()) {
+    dbaccess::Report(read, "clsProd_LookupProduct");
+    return false;
+  }
+  const qsizetype nameAt = headings.indexOf(productcsv::Keywords()[kName]);
+  const qsizetype partNoAt = headings.indexOf(productcsv::Keywords()[kPartNo]);
+  // The rows' products as the import leaves them: the new ones under ids below -1.
+  std::unordered_map<int32_t, QString> names;
+  int32_t added = -1;
+  const auto nameOf = [&](int32_t id) {
+    if (const auto at = names.find(id); at != names.end()) return at->second;
+    QString name, partNo;
+    return tables.ProductName(id, name, partNo) ? name : QString();
+  };
+  bool passed = true;
+  for (const CsvRow& row : file.Rows()) {
+    clsProd p;
+    if (nameAt > 0) p.sProdName = row.Value(static_cast<int>(nameAt));
+    if (partNoAt > 0) p.sPartNo = row.Value(static_cast<int>(partNoAt));
+    const RowMatch match = MatchRow(keys, p, [](int32_t id) { return id < -1; });
+    if (match.refusal != RowMatch::kNone) {
+      errors += RefusedRow(row, p, match, nameOf) + gSystem().CRLF(1);
+      passed = false;
+      continue;
+    }
+    const int32_t id = match.id == -1 ? --added : match.id;
+    keys.Set(id, match.standIn ? QString() : p.sPartNo, p.sProdName, false);
+    names[id] = p.sProdName.trimmed();
+  }
+  return passed;
+}
 
 bool ImportProductsFromFile(const CsvFile& file, const QStringList& headings, int32_t& count,
                             int32_t& stoppedRow, size_t* removed) {
@@ -322,16 +422,21 @@ bool ImportProductsFromFile(const CsvFile& file, const QStringList& headings, in
     // number of times.
     constexpr int kMatches = 4;
     const auto importRow = [&](const CsvRow& row) {
-      for (int match = 1; match <= kMatches; ++match) {
+      for (int attempt = 1; attempt <= kMatches; ++attempt) {
         p.Init();
         // The row's list entries are known first. A row of an existing product is matched
         // with the locks as they are; a new product's only under them, so that no other
         // user adds it meanwhile.
         if (!ReadRow(row, cols, loc, lists, p) || !products.Current()) break;
-        int32_t id = products.Matching(p);
+        RowMatch match;
+        int32_t id = products.Matching(p, match);
         if (id == -1 && !products.Held()) {
           if (!products.Hold()) break;
-          id = products.Matching(p);
+          id = products.Matching(p, match);
+        }
+        if (match.refusal != RowMatch::kNone) {
+          products.Refuse(row, p, match);
+          break;
         }
         if (id < 0) {
           products.Later(p, row.Line());
@@ -431,7 +536,8 @@ void ImportProductsHelper() {
       QCoreApplication::processEvents();
       data.emplace();
       const bool passed = data->ValidateCols(path, columns, headings, errors) &&
-                          data->ValidateRows(path, columns, headings, errors, count);
+                          data->ValidateRows(path, columns, headings, errors, count) &&
+                          CheckRowMatches(data->File(), headings, errors);
       return !passed && data->Cancelled() ? std::nullopt : std::optional<bool>(passed);
     });
     if (!checked) return;
@@ -442,11 +548,7 @@ void ImportProductsHelper() {
       if (bContinue) ok = ImportProductsFromFile(data->File(), headings, count, stoppedRow, &removed);
     }
     const QString n = QString::number(count);
-    const QString repaired =
-        removed == 0 ? QString()
-                     : QStringLiteral(" %1 beginning inventory Receive(s) left without their product by an import that "
-                                      "was cut short were removed.")
-                           .arg(removed);
+    const QString repaired = removed == 0 ? QString() : u' ' + clsDB::RemovedReceivesText(removed);
     if (!bContinue) {
       Inform(QStringLiteral("Import cancelled by the user!"));
     } else if (ok && stoppedRow == 0) {

@@ -24,10 +24,6 @@
 
 namespace {
 
-// The part number a product without one is written with: "G" and its id, padded with
-// zeros to four digits; longer ids keep every digit.
-QString GeneratedPartNo(int32_t id) { return QStringLiteral("G%1").arg(id, 4, 10, QLatin1Char('0')); }
-
 // Throws the store's failure as the pending error.
 void Check(const store::Status& status) {
   if (!status.ok()) rt::Raise(status.code != 0 ? status.code : rt::kErrInvalidCall, status.source, status.description);
@@ -63,6 +59,11 @@ bool clsExportProducts::Export() {
     std::unordered_map<int32_t, clsProductStats> stats;
     std::unordered_set<int32_t> failed;
     if (!tables.StockUnits(stats, failed)) return false;
+    // A product without a part number is written with a stand-in no visible product has
+    // as its part number, which the import reads back as that product alone.
+    const store::Result<store::PartNoMap> partNos = tables.VisibleByPartNo();
+    Check(partNos.status);
+    const auto taken = [&](const QString& partNo) { return partNos.value.contains(partNo); };
 
     using productcsv::TextField;
     const rt::LocaleInfo loc = rt::LocaleInfo::Current();
@@ -80,7 +81,7 @@ bool clsExportProducts::Export() {
       if (it != stats.end() && !it->second.Computed(clsProductStats::kPhysical)) stock.reset();
       // The import takes 0 to 2000000000: a stock below zero is written as none.
       if (stock && *stock < rt::Currency()) stock = rt::Currency();
-      const QString partNo = r.partNo.isEmpty() ? GeneratedPartNo(id) : r.partNo;
+      const QString partNo = r.partNo.isEmpty() ? productcsv::StandInPartNo(id, taken) : r.partNo;
       const std::pair<const char*, const std::optional<rt::Currency>&> numbers[] = {
           {"BEGINNINGINVENTORY", stock}, {"REORDERLEVEL", r.reorderLevel}, {"REORDERQUANTITY", r.reorderQty},
           {"STDUNITCOST", r.stdCost},    {"STDUNITPRICE", r.stdPrice}};

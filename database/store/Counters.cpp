@@ -139,6 +139,20 @@ Status Counters::Set(const QString& key, int32_t next) const {
   });
 }
 
+Status Counters::Lower(const QString& key, int32_t by) const {
+  return Guarded<Status>([&]() -> Status {
+    CheckKey(key);
+    Table tb(session_, nullptr, kFile);
+    if (!tb.ok()) return tb.failure();
+    const CounterFields f(tb.get());
+    if (SeekCounter(session_, tb.get(), key) != 0) return Status::Ok();
+    return ChangeLocked(session_, tb.get(), [&] {
+      const int32_t value = Long32(f.lastid);
+      session_.Check(f4assignLong(f.lastid, value > by ? value - by : 0), "f4assignLong");
+    });
+  });
+}
+
 Result<int32_t> Counters::Version(const QString& tablePath) const {
   return Guarded<Result<int32_t>>([&]() -> Result<int32_t> {
     Table tb(session_, nullptr, tablePath);

@@ -43,6 +43,8 @@ class Counters {
   Result<int32_t> Query(const QString& key) const;
   // Sets the next value (lower values too); a missing counter is created with it.
   Status Set(const QString& key, int32_t next) const;
+  // Lowers the value by `by`, to 0 at the least; a missing counter stays missing.
+  Status Lower(const QString& key, int32_t by) const;
   // The "dbversion" row of the counters table at `tablePath` (another folder's or an
   // older layout's table too); kNotFound without the row.
   Result<int32_t> Version(const QString& tablePath) const;

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "database/store/Counters.h"
 #include "database/store/Fields.h"
 #include "database/store/RowScan.h"
 #include "database/store/Seek.h"
@@ -113,9 +114,26 @@ void ProductKeys::Remove(int32_t id) {
   of_.erase(at);
 }
 
-bool ProductKeys::WithoutPartNo(int32_t id, const QString& name) const {
+int32_t ProductKeys::FindNamed(const QString& partNo, const QString& name) const {
+  const auto at = byPartNo_.find(Products::PartNoKey(partNo));
+  if (at == byPartNo_.end()) return -1;
+  int32_t found = -1;
+  for (const int32_t id : at->second) {
+    if (!Named(id, name)) continue;
+    if (found != -1) return -1;
+    found = id;
+  }
+  return found;
+}
+
+bool ProductKeys::WithoutPartNo(int32_t id) const {
   const auto at = of_.find(id);
-  return at != of_.end() && !at->second.partNo && at->second.name == Products::PartNoKey(name);
+  return at != of_.end() && !at->second.partNo;
+}
+
+bool ProductKeys::Named(int32_t id, const QString& name) const {
+  const auto at = of_.find(id);
+  return at != of_.end() && at->second.name && at->second.name == FoundAs(AsStored(name.trimmed(), nameWidth_));
 }
 
 void ProductKeys::SetKeys(int32_t id, Keys keys) {
@@ -181,6 +199,15 @@ Status Products::AppendWithReceipts(const std::vector<ProductRecord>& rows, int3
     if (!tran.ok()) return tran.failure();
     const ProductFields f(tb.get());
     if (Status held = HoldAppends(session_, tb.get()); !held.ok()) return held;
+    const Counters counters(session_);
+    const QString unfinished = QLatin1String(kUnfinishedKey);
+    if (!receipts.empty()) {
+      if (const Result<int32_t> raised = counters.Reserve(unfinished, 1, 0); !raised.ok()) {
+        ReleaseAppends(session_, tb.get());
+        ReleaseAppends(session_, tran.get());
+        return raised.status;
+      }
+    }
     const Transactions transactions(session_);
     const Status received = receipts.empty() ? Status::Ok() : transactions.AppendAll(receipts, firstTranId, tran.get());
     size_t stored = 0;
@@ -197,25 +224,57 @@ Status Products::AppendWithReceipts(const std::vector<ProductRecord>& rows, int3
           },
           appended);
     });
-    // A Receive whose delete fails stays an orphan until RemoveOrphanReceives.
+    // A Receive whose delete fails stays an orphan, the mark raised, until
+    // RemoveOrphanReceives; so does a mark that could not be lowered.
+    bool orphaned = false;
     for (size_t k = 0; k < stored; ++k) {
       if (receiptOf[k] < *appended) continue;
-      transactions.DeleteIf(receipts[k].id, [](const TranRow&) { return true; }, tran.get());
+      orphaned = !transactions.DeleteIf(receipts[k].id, [](const TranRow&) { return true; }, tran.get()).ok() || orphaned;
       receipts[k].id = -1;
     }
+    if (!receipts.empty() && !orphaned) counters.Lower(unfinished, 1);
     // No hold is left, the caller's included: a failure is reported with none held.
     const Status released = ReleaseAppends(session_, tran.get());
     return !received.ok() ? received : !added.ok() ? added : released;
   });
 }
 
-Status Products::RemoveOrphanReceives(size_t* removed, DATA4* open, DATA4* openTran) const {
+Status Products::RemoveOrphanReceives(size_t* removed, bool always, DATA4* open, DATA4* openTran) const {
   *removed = 0;
   return Guarded<Status>([&]() -> Status {
+    const Counters counters(session_);
+    const QString unfinished = QLatin1String(kUnfinishedKey);
+    // The mark, first read without a lock: down, no add was cut short.
+    const auto mark = [&]() -> Result<int32_t> {
+      const Result<int32_t> value = counters.Query(unfinished);
+      return value.status.is(Failure::kNotFound) ? Result<int32_t>(0) : value;
+    };
+    if (!always) {
+      const Result<int32_t> raised = mark();
+      if (!raised.ok() || raised.value <= 0) return raised.status;
+    }
     Table tb(session_, open, kFile);
     if (!tb.ok()) return tb.failure();
     Table tran(session_, openTran, Transactions::kFile);
     if (!tran.ok()) return tran.failure();
+    // A writer holds the products' append lock from raising the mark to storing its
+    // products: under it, the mark counts the adds that were cut short.
+    const auto held = [&](const std::function<Status()>& work) {
+      if (Status hold = HoldAppends(session_, tb.get()); !hold.ok()) return hold;
+      const Status done = Guarded<Status>(work);
+      const Status released = ReleaseAppends(session_, tb.get());
+      return done.ok() ? released : done;
+    };
+    int32_t marked = 0;
+    if (Status read = held([&] {
+          const Result<int32_t> value = mark();
+          marked = value.ok() ? value.value : 0;
+          return always ? Status::Ok() : value.status;
+        });
+        !read.ok()) {
+      return read;
+    }
+    if (!always && marked <= 0) return Status::Ok();
     // One pass over each table finds the candidates, without any lock.
     std::unordered_set<int32_t> products;
     {
@@ -235,13 +294,11 @@ Status Products::RemoveOrphanReceives(size_t* removed, DATA4* open, DATA4* openT
         }
       }
     }
-    if (orphans.empty()) return Status::Ok();
-    // A writer holds the products' append lock from storing its Receives until its
-    // products are stored: under it, a Receive without its product has none to come.
-    if (Status held = HoldAppends(session_, tb.get()); !held.ok()) return held;
+    if (orphans.empty() && marked <= 0) return Status::Ok();
+    // Under the lock again, a Receive without its product has none to come.
     const Transactions transactions(session_);
     const QString note = QLatin1String(kBeginningNote);
-    Status status = Guarded<Status>([&] {
+    return held([&] {
       for (const int32_t id : orphans) {
         const Status gone = transactions.DeleteIf(
             id,
@@ -252,10 +309,9 @@ Status Products::RemoveOrphanReceives(size_t* removed, DATA4* open, DATA4* openT
         if (gone.ok()) ++*removed;
         if (!gone.ok() && !gone.is(Failure::kChanged) && !gone.is(Failure::kNotFound)) return gone;
       }
-      return Status::Ok();
+      // Adds cut short after the mark was read keep it raised.
+      return marked > 0 ? counters.Lower(unfinished, marked) : Status::Ok();
     });
-    const Status released = ReleaseAppends(session_, tb.get());
-    return status.ok() ? released : status;
   });
 }
 

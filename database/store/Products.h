@@ -78,9 +78,14 @@ class ProductKeys {
   // found by neither); replaces what the id had.
   void Set(int32_t id, const QString& partNo, const QString& name, bool hidden);
   void Remove(int32_t id);
-  // True for a visible product known to have no part number whose name a look-up of
-  // `name` finds.
-  bool WithoutPartNo(int32_t id, const QString& name) const;
+  // The one visible product of those a look-up of `partNo` finds (one or several) that
+  // is Named `name`; -1 for none or several.
+  int32_t FindNamed(const QString& partNo, const QString& name) const;
+  // True for a visible product known to have no part number.
+  bool WithoutPartNo(int32_t id) const;
+  // True for a visible product whose name, as written to its row, a look-up of `name`
+  // finds.
+  bool Named(int32_t id, const QString& name) const;
 
  private:
   friend class Products;
@@ -140,18 +145,21 @@ class Products {
   // rows[receiptOf[k]], in order (`openTran`: the transactions table). The Receives
   // are stored first, then the products, both under one hold of the products' append
   // lock: a writer stopped at any moment leaves no product without its Receive, at most
-  // Receives whose product was never stored (RemoveOrphanReceives takes them away).
-  // *appended counts the products stored, from the first; the Receives of the others
-  // are deleted again. Both tables' append holds are given up, a caller's included.
-  // The first failure is the result.
+  // Receives whose product was never stored (RemoveOrphanReceives takes them away),
+  // and then the mark kUnfinishedKey, raised before the Receives and lowered once none
+  // is left without its product. *appended counts the products stored, from the first;
+  // the Receives of the others are deleted again. Both tables' append holds are given
+  // up, a caller's included. The first failure is the result.
   Status AppendWithReceipts(const std::vector<ProductRecord>& rows, int32_t firstId, std::vector<TranRow>& receipts,
                             const std::vector<size_t>& receiptOf, int32_t firstTranId, size_t* appended,
                             DATA4* open = nullptr, DATA4* openTran = nullptr) const;
   // Deletes every beginning-inventory Receive (kBeginningNote) whose product is not
   // stored, each checked again under its lock while no product is being added (the
-  // products' append lock held); *removed counts them. kLocked when another user is
-  // adding products (nothing is deleted then).
-  Status RemoveOrphanReceives(size_t* removed, DATA4* open = nullptr, DATA4* openTran = nullptr) const;
+  // products' append lock held), and lowers the kUnfinishedKey mark by what it counted
+  // before the pass; *removed counts them. Unless `always`, nothing is read while the
+  // mark is down (no add was cut short). kLocked when another user is adding products
+  // (nothing is deleted then).
+  Status RemoveOrphanReceives(size_t* removed, bool always, DATA4* open = nullptr, DATA4* openTran = nullptr) const;
   // Rewrites the row of the id under its lock when the stored row, as locked, is still
   // the visible product `keys` knows under the id, with the part number and name read
   // (and, with `loaded`, equals it): else nothing is written, `keys` takes the stored
@@ -166,6 +174,9 @@ class Products {
   Status Update(int32_t id, const ProductRecord& row, DATA4* open = nullptr, ProductRecord* loaded = nullptr) const;
 
   static constexpr char kFile[] = "svlprod.dbf";
+  // The counter of adds with beginning inventories begun and not finished: a writer
+  // stopped between its Receives and its products leaves it raised.
+  static constexpr char kUnfinishedKey[] = "svlprod_receives";
   // The note of the Receive that records a new product's beginning inventory.
   static constexpr char kBeginningNote[] = "Do not delete! Beginning Inventory recorded when the product was added.";
 

@@ -1068,7 +1068,8 @@ TEST_F(ProductStoreTest, FiguresReadRightWhateverTheirDecimalMarkAndASaveWritesT
   EXPECT_EQ(StoredFields(tranTable, 1, {"trandate"}), "20260316|");
 }
 
-// Beginning-inventory Receives of a product never stored go; nothing goes while
+// Beginning-inventory Receives of a product never stored go, without `always` only
+// while an add's mark is raised (it is lowered by what was read); nothing goes while
 // another user holds the products' append lock.
 TEST_F(ProductStoreTest, ReceivesLeftWithoutTheirProductAreRemoved) {
   Product(1001, "A-1", "Widget", false);
@@ -1092,19 +1093,27 @@ TEST_F(ProductStoreTest, ReceivesLeftWithoutTheirProductAreRemoved) {
   const store::Transactions transactions(session_);
   ASSERT_TRUE(transactions.AppendAll(rows, 2000).ok());
   size_t removed = 0;
+  ASSERT_TRUE(products.RemoveOrphanReceives(&removed, false).ok());
+  EXPECT_EQ(removed, 0u);
+  const store::Counters counters(session_);
+  const QString mark = QLatin1String(store::Products::kUnfinishedKey);
+  ASSERT_TRUE(counters.Reserve(mark, 2, 0).ok());
   {
     const dbtest::HeldByteLock adding(PathOf("svlprod.dbf"), xb::LockManager::kAppendLock);
     ASSERT_TRUE(adding.held());
-    EXPECT_EQ(products.RemoveOrphanReceives(&removed).failure, Failure::kLocked);
-    EXPECT_EQ(removed, 0u);
+    for (const bool always : {true, false}) {
+      EXPECT_EQ(products.RemoveOrphanReceives(&removed, always).failure, Failure::kLocked);
+      EXPECT_EQ(removed, 0u);
+    }
   }
-  ASSERT_TRUE(products.RemoveOrphanReceives(&removed).ok());
+  ASSERT_TRUE(products.RemoveOrphanReceives(&removed, false).ok());
   EXPECT_EQ(removed, 2u);
+  EXPECT_EQ(counters.Query(mark).value, 0);
   std::vector<int32_t> left;
   for (int32_t id = 2000; id < 2006; ++id)
     if (transactions.Get(id).ok()) left.push_back(id);
   EXPECT_EQ(left, std::vector<int32_t>({2000, 2001, 2003, 2004}));
-  ASSERT_TRUE(products.RemoveOrphanReceives(&removed).ok());
+  ASSERT_TRUE(products.RemoveOrphanReceives(&removed, true).ok());
   EXPECT_EQ(removed, 0u);
 }
 

@@ -64,6 +64,7 @@ class ExportTest : public ExchangeTest {
     int32_t count = 0;
     EXPECT_TRUE(data.ValidateCols(path, columns, headings, errors)) << errors.toStdString();
     EXPECT_TRUE(data.ValidateRows(path, columns, headings, errors, count)) << errors.toStdString();
+    EXPECT_TRUE(exchange::CheckRowMatches(data.File(), headings, errors)) << errors.toStdString();
     int32_t stopped = 0;
     EXPECT_TRUE(exchange::ImportProductsFromFile(data.File(), headings, count, stopped));
     EXPECT_EQ(stopped, 0);
@@ -122,6 +123,32 @@ TEST_F(ExportTest, WritesTheImportLayoutForTheSettingsAndReadsItBack) {
                                                           "Pipe 14\"|P-1|25000", "Ten, Inc.||11230"));
     EXPECT_EQ(Product(pipe).sNotes, QStringLiteral("line one\r\nline two"));
   }
+}
+
+// A product without a part number whose stand-in another product has as its part
+// number (in any case) is written with zeros in front until none has it; the file
+// imports back changing nothing, products that share a part number included.
+TEST_F(ExportTest, NoStandInIsAnotherProductsPartNumber) {
+  const int32_t gadget = Add(QString(), QStringLiteral("Gadget"), "1.5", QStringLiteral("Bin 1"));
+  Add(QStringLiteral("g%1").arg(gadget), QStringLiteral("Widget"), "2");
+  Add(QStringLiteral("G0%1").arg(gadget), QStringLiteral("Widget two"), "3");
+  const int32_t tacker = Add(QString(), QStringLiteral("Tacker Basic"));
+  Add(QStringLiteral("DUP"), QStringLiteral("Twin one"), "4");
+  Add(QStringLiteral("DUP"), QStringLiteral("Twin two"), "5");
+  const QStringList lines = Export();
+  ASSERT_EQ(lines.size(), 7);
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Gadget,G00%1,").arg(gadget))) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Tacker Basic,G%1,").arg(tacker))) << lines[2].toStdString();
+  const auto stored = [] {
+    QStringList all;
+    for (const clsProd& p : Products()) {
+      all << QStringLiteral("%1|%2|%3|%4|%5").arg(p.nProdId).arg(p.sProdName, p.sPartNo).arg(p.nLocation).arg(p.curStdCost.Raw());
+    }
+    return all;
+  };
+  const QStringList before = stored();
+  EXPECT_EQ(Reimport(dir + QStringLiteral("/out.csv")), 6);
+  EXPECT_EQ(stored(), before);
 }
 
 // A number the import refuses is written as stored, and its product named.

@@ -59,8 +59,9 @@ class ProductImportTest : public ExchangeTest {
   static QByteArray EveryColumn(const QByteArray& rows) { return productcsv::HeadingRow().toUtf8() + '\n' + rows; }
 };
 
-// Which product a row updates: part number first, the name only for a row without one,
-// visible products only, exactly one match; anything else adds a product.
+// Which product a row updates: part number first (of several products that have it,
+// the one of the row's name), the name only for a row without one, visible products
+// only, exactly one match; anything else adds a product.
 TEST_F(ProductImportTest, RowsMatchByPartNumberElseByName) {
   const int32_t ab1 = AddProduct(QStringLiteral("AB-1"), QStringLiteral("Alpha"));
   const int32_t beta = AddProduct(QStringLiteral("B-7"), QStringLiteral("Beta"));
@@ -69,15 +70,16 @@ TEST_F(ProductImportTest, RowsMatchByPartNumberElseByName) {
   AddProduct(QStringLiteral("DUP"), QStringLiteral("Twin two"));
   const int32_t gamma = AddProduct(QString(), QStringLiteral("Gamma"));
   const int32_t stapler = AddProduct(QString(), QStringLiteral("Stapler"));
+  AddProduct(QStringLiteral("E-1"), QStringLiteral("Epsilon"));
   EXPECT_EQ(Import("PRODUCTNAME,PARTNUMBER\n"
                    "Alpha renamed, ab-1 \n"    // part number in another case: updates Alpha
                    "BETA,\n"                   // no part number, name in another case: updates Beta
                    "Gamma,NEW-9\n"             // a new part number: a new product beside Gamma
                    "Hidden again,HID-1\n"      // only a hidden product has it: new
                    "Twin three,DUP\n"          // two products have it: new
+                   "twin one,DUP\n"            // of the three, the one of the name
                    "Fresh,F-1\n"               // new
-                   "Fresh updated,F-1\n"       // the product the row before added
-                   "Epsilon,E-1\n"             // new
+                   "FRESH,F-1\n"               // the product the row before added, its name
                    "Epsilon renamed,e-1\n"     // renames it
                    "EPSILON RENAMED,\n"        // found by its new name: its part number cleared
                    "Epsilon,\n"                // the old name finds nothing: new
@@ -102,11 +104,56 @@ TEST_F(ProductImportTest, RowsMatchByPartNumberElseByName) {
   QStringList names;
   for (const clsProd& p : Products()) names << p.sProdName + QLatin1Char('|') + p.sPartNo;
   EXPECT_THAT(names, ::testing::UnorderedElementsAre("Alpha renamed|ab-1", "BETA|", "gamma|", "Gamma|NEW-9",
-                                                     "Stapler|", "Hidden again|HID-1", "Twin one|DUP", "Twin two|DUP",
-                                                     "Twin three|DUP", "Fresh updated|F-1", "EPSILON RENAMED|",
+                                                     "Stapler|", "Hidden again|HID-1", "twin one|DUP", "Twin two|DUP",
+                                                     "Twin three|DUP", "FRESH|F-1", "EPSILON RENAMED|",
                                                      "Epsilon|", "Padded|LP-1", "Padded again|LP-1",
                                                      QStringLiteral("Garden hose 30m|G%1").arg(stapler),
                                                      QStringLiteral("Alpha twin|G%1").arg(ab1)));
+}
+
+// A part number that is one product's and stands for another (Gadget's "G" and id is
+// Widget's): the row's name decides, and a name of neither refuses the row, both at the
+// check before the preview and in the run, which stops there. A row never renames a
+// product its file added.
+TEST_F(ProductImportTest, APartNumberOfTwoProductsGoesByTheRowsName) {
+  const struct {
+    const char* rows;      // %1 Gadget's stand-in, %2 Tacker Basic's, %3 Gadget's id
+    const char* refused;   // the first refused row's line and names; empty: imported
+    int32_t stopped;       // the row the run stops at
+    QStringList products;  // name|part number, after the run
+  } cases[] = {
+      {"Gadget,%1\nWidget,%1\n", "", 0, {"Gadget|", "Widget|%1", "Tacker Basic|"}},
+      {"Air pump,%2\nTacker Basic,%2\n", "", 0, {"Gadget|", "Widget|g%3", "Air pump|%2", "Tacker Basic|"}},
+      {"Sprocket,%1\n", "Row 2:|'Widget'|'Gadget'|'Sprocket'", 2, {"Gadget|", "Widget|g%3", "Tacker Basic|"}},
+      {"Fresh,F-1\nFresh updated,f-1\nSprocket,%1\n", "Row 3:|'Fresh'|'Fresh updated'", 3,
+       {"Gadget|", "Widget|g%3", "Tacker Basic|", "Fresh|F-1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    dir = OpenNewDatabase();
+    const int32_t gadget = AddProduct(QString(), QStringLiteral("Gadget"));
+    AddProduct(QStringLiteral("g%1").arg(gadget), QStringLiteral("Widget"));
+    const int32_t tacker = AddProduct(QString(), QStringLiteral("Tacker Basic"));
+    const auto ids = [&](QString text) {
+      return text.replace(QStringLiteral("%1"), QStringLiteral("G%1").arg(gadget))
+          .replace(QStringLiteral("%2"), QStringLiteral("G%1").arg(tacker))
+          .replace(QStringLiteral("%3"), QString::number(gadget));
+    };
+    CsvFile file;
+    ASSERT_TRUE(file.Read(Write(QStringLiteral("rows.csv"), "PRODUCTNAME,PARTNUMBER\n" + ids(QLatin1String(c.rows)).toUtf8())));
+    QString errors;
+    EXPECT_EQ(exchange::CheckRowMatches(file, CsvHeadings(file.HeadingLine()), errors), *c.refused == '\0');
+    const QStringList refused = QString::fromLatin1(c.refused).split(u'|', Qt::SkipEmptyParts);
+    for (const QString& part : refused) EXPECT_TRUE(errors.contains(part)) << errors.toStdString();
+    if (!refused.isEmpty()) prompts->ExpectContaining(refused.last());
+    int32_t count = 0, stopped = 0;
+    EXPECT_TRUE(ImportFile(file, count, stopped));
+    EXPECT_EQ(stopped, c.stopped);
+    QStringList names, expected;
+    for (const clsProd& p : Products()) names << p.sProdName + u'|' + p.sPartNo;
+    for (const QString& p : c.products) expected << ids(p);
+    EXPECT_THAT(names, ::testing::UnorderedElementsAreArray(expected));
+  }
 }
 
 TEST_F(ProductImportTest, EveryFieldIsWrittenAndAnEmptyCellClearsIt) {
@@ -775,13 +822,15 @@ TEST_F(InterruptedImportTest, ACopyKilledPartWay) {
 // An import killed at points all through its run (the products and Receives of two
 // batches, each one's store, the counters): every stored product has exactly its
 // beginning-inventory Receive; Receives left without their product are removed by the
-// next import, which says so and completes the file without doubling anything.
+// next open of the database, and the next import completes the file without doubling
+// anything.
 TEST_F(InterruptedImportTest, AnImportKilledAtAnyPointLeavesEveryProductWithItsReceive) {
   std::map<QString, int> stockOf;
   Write(QStringLiteral("rows.csv"), StockedRows(300, "K", stockOf));
   const int killed = KillAtPoints(dir, "products", [&](bool) {
     const Left after = Inspect(stockOf);
     EXPECT_EQ(after.wrong, QStringList());
+    EXPECT_EQ(after.orphans, 0);
     CsvFile file;
     ASSERT_TRUE(file.Read(dir + QStringLiteral("/rows.csv")));
     int32_t count = 0, stopped = 0;
