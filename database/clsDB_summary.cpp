@@ -2,6 +2,8 @@
 // the message window. Each line is labelled with its report column's display name, so
 // a caption changed for reports is the caption shown here.
 
+#include <QFileInfo>
+
 #include "database/DbAccess.h"
 #include "database/RptColumnIds.h"
 #include "database/clsDB.h"
@@ -90,6 +92,14 @@ void clsDB::ShowProductSummary(int32_t nProdId) {
       s.Line(invcol::kAvgCostPerUnit, figure(F::kAvgCost, Formatted(stats.m_curAvgCostPerUnit, perUnit)), 2);
       s.Line(invcol::kAvgPricePerUnit, figure(F::kAvgPrice, Formatted(stats.m_curAvgPricePerUnit, perUnit)), 1);
       s.Line(invcol::kPhysicalUnits, figure(F::kPhysical, BlankWhenZero(physical, units)), 2);
+      // The values the marked figures could not be made from, by row and field.
+      if (!stats.unreadable.empty()) {
+        QStringList named;
+        for (const clsProductStats::Unreadable& u : stats.unreadable)
+          named << QStringLiteral("Transaction Id: %1, %2").arg(u.tranId).arg(QLatin1String(u.field));
+        s.Append(QStringLiteral("Values that cannot be read in ") + QFileInfo(TranTable()).fileName() +
+                 QStringLiteral(": ") + named.join(QStringLiteral("; ")) + gSystem().CRLF(2));
+      }
     } else {
       s.Append(QStringLiteral("ERROR: Unable to get Product statistics!") + gSystem().CRLF(2));
     }

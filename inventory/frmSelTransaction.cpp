@@ -1,5 +1,6 @@
 #include "inventory/frmSelTransaction.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -134,6 +135,7 @@ void frmSelTransaction::Load(bool allProducts) {
       return *it;
     };
     grd->setRedraw(false);
+    QStringList unreadableValues;  // "Transaction Id: N, FIELD", named once after the load
     const auto addRow = [&] {
       const int32_t prodId = t.ProdId();
       auto name = names.find(prodId);
@@ -151,10 +153,12 @@ void frmSelTransaction::Load(bool allProducts) {
       grd->setTextMatrix(row, kType, db.GetTranTypeDesc(t.Type()));
       const QString unreadable = QLatin1String(kUnreadableText);
       const std::optional<rt::Currency> amount = t.UnitsAmount();
+      if (!amount) unreadableValues << QStringLiteral("Transaction Id: %1, UNITS").arg(t.Id());
       grd->setTextMatrix(row, kUnits, !amount ? unreadable : text(units, amount->Raw(), [&] {
         return rt::Format(QVariant::fromValue(*amount), m_sUnitsFormat);
       }));
       const std::optional<rt::Currency> cost = t.UnitPriceAmount();
+      if (!cost) unreadableValues << QStringLiteral("Transaction Id: %1, UNITPRC").arg(t.Id());
       grd->setTextMatrix(row, kCost, !cost ? unreadable : text(costs, cost->Raw(), [&] {
         return gSystem().FormatNonZero(*cost, m_sPerUnitFormat);
       }));
@@ -179,7 +183,17 @@ void frmSelTransaction::Load(bool allProducts) {
       rt::TrapError();
       gSystem().ShowError(QStringLiteral("frmSelTransaction_LoadData"));
       grd->setRows(1);
+      unreadableValues.clear();
       rows(true);
+    }
+    if (!unreadableValues.isEmpty()) {
+      const qsizetype n = unreadableValues.size();
+      ui::MsgBox((n == 1 ? QStringLiteral("1 value of the transactions shown cannot be read")
+                         : QStringLiteral("%1 values of the transactions shown cannot be read").arg(n)) +
+                     QStringLiteral(": ") + QFileInfo(db.TranTable()).fileName() +
+                     QStringLiteral(" holds no number there. They show as \"") + QLatin1String(kUnreadableText) +
+                     QStringLiteral("\".\n\n") + unreadableValues.join(QLatin1Char('\n')),
+                 ui::vbExclamation);
     }
   } catch (...) {
     rt::TrapError();

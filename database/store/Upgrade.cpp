@@ -1,5 +1,8 @@
 #include "database/store/Upgrade.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,17 @@ constexpr long kOldestWarehouse = 50;
 constexpr const char* kCounterMoves[][2] = {
     {"trans.dbf", "svltran.dbf"}, {"products.dbf", "svlprod.dbf"}, {"svlcat.dbf", "svlcat.dbf"}};
 
+// A stored text that is no number, kept as it stands (right-aligned, cut to the new
+// width): still no number in the new table, never a number read from a prefix of it.
+void CopyUnreadable(FIELD4* to, FIELD4* from) {
+  const std::string text = Text(from).trimmed().toStdString();
+  char* bytes = f4ptr(to);
+  const size_t width = static_cast<size_t>(std::max(0, f4len_v(to)));
+  const size_t kept = std::min(width, text.size());
+  std::fill(bytes, bytes + width, ' ');
+  std::copy(text.end() - static_cast<std::ptrdiff_t>(kept), text.end(), bytes + (width - kept));
+}
+
 // Fills one new field; errors throw (a value that does not fit stops the copy).
 void Assign(const Session& s, FIELD4* to, FIELD4* from, From kind) {
   switch (kind) {
@@ -41,7 +55,11 @@ void Assign(const Session& s, FIELD4* to, FIELD4* from, From kind) {
       s.Check(f4assignLong(to, Long32(from)), "f4assignLong");
       break;
     case From::kDecimal:
-      s.Check(f4assignDouble(to, f4double(from)), "f4assignDouble");
+      if (const std::optional<rt::Currency> amount = Amount(from)) {
+        s.Check(f4assignDouble(to, amount->ToDouble()), "f4assignDouble");
+      } else {
+        CopyUnreadable(to, from);
+      }
       break;
     case From::kText:
       s.Check(AssignText(to, Text(from)), "f4assignNVB");

@@ -97,6 +97,17 @@ TEST_F(SummaryTest, NegativeStockKeepsItsSign) {
   EXPECT_TRUE(text.contains(Shown(L("Stock Value (Std Cost):", "-10.50", 2)))) << text.toStdString();
 }
 
+// A stored value that is no number: the figures made from it are marked and it is named.
+TEST_F(SummaryTest, FiguresFromAValueThatCannotBeReadAreMarkedAndItIsNamed) {
+  AddTran(id, 2, "5", "2");
+  const int32_t bad = AddTran(id, 2, "1", "1");
+  dbtest::OverwriteLastField(gDB().TranTable(), "UNITS", "12x4.5");
+  const QString text = Summary();
+  EXPECT_TRUE(text.contains(Shown(L("Physical Units:", "(cannot be computed)", 2)))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Values that cannot be read in svltran.dbf: Transaction Id: %1, UNITS").arg(bad)))
+      << text.toStdString();
+}
+
 // Only an exact 0 is blank: a figure whose text rounds to 0 still shows.
 TEST_F(SummaryTest, FiguresThatRoundToZeroAreShown) {
   ASSERT_TRUE(gDB().SetParamValue("Decimals_Units", "0"));

@@ -92,8 +92,8 @@ void MakeTable(const QString& path, std::vector<FIELD4INFO> fields, std::vector<
   d4initUndo(engine);
 }
 
-// Every live row of a table in the tag's order: numbers in shortest form, texts
-// trimmed, memos whole.
+// Every live row of a table in the tag's order: numbers in shortest form (a stored text
+// that is no number as it stands), texts trimmed, memos whole.
 std::vector<QStringList> ReadRows(const QString& path, const char* tag, const std::vector<const char*>& names) {
   CODE4* engine = d4init_v();
   DATA4* tb = d4open(engine, QFile::encodeName(path).constData());
@@ -110,7 +110,11 @@ std::vector<QStringList> ReadRows(const QString& path, const char* tag, const st
         } else if (n == "prodname" || n == "partno" || n == "trandate") {
           row << Module1::FieldText(f).trimmed();
         } else {
-          row << QString::number(f4double(f));
+          // A text that is no number is shown as it stands.
+          const QString text = Module1::FieldText(f).trimmed();
+          bool number = false;
+          const double value = text.toDouble(&number);
+          row << (number || text.isEmpty() ? QString::number(number ? value : 0.0) : text);
         }
       }
       rows.push_back(row);
@@ -148,6 +152,8 @@ QString MakeOldestLayout(int32_t version = 2) {
             {{"prodid", "prodid", nullptr, 0, 0}},
             {{"12", "3", "Hammer", "H-1", "4.5", "7"}, {"10", "0", "Nails", "N-9", "100", "0"},
              {"11", "2", "Saw", "", "0", "1"}});
+  // A level that is no number stays none: never its prefix "12".
+  dbtest::OverwriteLastField(In(dir, "products.dbf"), "REORDLEV", "12x4.5");
   MakeTable(In(dir, "trans.dbf"),
             {{"tranid", 'N', 10, 0},
              {"prodid", 'N', 10, 0},
@@ -246,7 +252,7 @@ class UpgradeTest : public dbtest::DbTest {
   void ExpectOldestConverted(const QString& dir) {
     EXPECT_THAT(ReadRows(In(dir, "svlprod.dbf"), "rowid", kProdFields),
                 ElementsAre(QStringList{"10", "0", "Nails", "N-9", "100", "0"},
-                            QStringList{"11", "2", "Saw", "", "0", "1"},
+                            QStringList{"11", "2", "Saw", "", "12x4.5", "1"},
                             QStringList{"12", "3", "Hammer", "H-1", "4.5", "7"}));
     EXPECT_THAT(ReadRows(In(dir, "svltran.dbf"), "rowid", kTranFields),
                 ElementsAre(QStringList{"20", "10", "20011231", "4", "12", "0.05", "50", "", "0"},

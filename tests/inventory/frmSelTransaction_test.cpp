@@ -98,6 +98,19 @@ TEST_F(frmSelTransactionTest, ListsTheOutstandingRowsOfOneOrEveryProduct) {
   }
 }
 
+// Stored values that are no number show the mark and are named in one box per load.
+TEST_F(frmSelTransactionTest, ValuesThatCannotBeReadAreMarkedAndNamedOnce) {
+  stocktest::AddTran(widget, 1, "10", "2");
+  const int32_t bad = stocktest::AddTran(widget, 1, "1", "1");
+  dbtest::OverwriteLastField(gDB().TranTable(), "UNITS", "12x4.5");
+  prompts->ExpectContaining(QStringLiteral("1 value of the transactions shown cannot be read"));
+  frmSelTransaction dlg;
+  dlg.Init(widget, 1, {});
+  EXPECT_EQ(Column(*dlg.grd, 4), (QStringList{"10.00", "(cannot be read)"}));
+  EXPECT_TRUE(prompts->Last().text.endsWith(QStringLiteral("Transaction Id: %1, UNITS").arg(bad)));
+  EXPECT_EQ(prompts->Pending(), 0);
+}
+
 TEST_F(frmSelTransactionTest, UnitsHeaderSortsByValueAndDateHeaderReloads) {
   const int32_t screw =
       AddProductWithAmounts(QStringLiteral("SC-8"), QStringLiteral("Stainless steel hex socket cap screw M8 x 40"), "1", "1");
