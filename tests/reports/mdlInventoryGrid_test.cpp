@@ -203,11 +203,11 @@ TEST_F(mdlInventoryGridTest, ColumnsOfStockFiguresAndValues) {
   EXPECT_EQ(grd.TextMatrix(1, 10), QString()) << "an unknown column id gives an empty cell";
 }
 
-// Every cell and total of a product of two numbers (extended amounts; values at standard
-// cost or price), worked out apart from the program: the exact product of the stored
+// Every cell and total of the extended amount (the inventory's products of two numbers
+// are in the independent computation below), worked out apart from the program: the exact product of the stored
 // ten-thousandths rounded half away from zero at the amounts' places, written as the
 // format writes it. Amounts of 0 to 4 decimals, negatives and ties, at 0 to 4 places.
-TEST_F(mdlInventoryGridTest, ProductsOfTwoNumbersMatchAnExactComputationAtEveryPlaces) {
+TEST_F(mdlInventoryGridTest, ExtendedAmountsMatchAnExactComputationAtEveryPlaces) {
   using Int = __int128;
   const int64_t amounts[] = {5000, 1, 5, 10, 50, 762800, 62574, -5000, -15, 12345, 25000, 30000, 0, 99999999, -1234567};
   uint32_t seed = 7;
@@ -227,26 +227,15 @@ TEST_F(mdlInventoryGridTest, ProductsOfTwoNumbersMatchAnExactComputationAtEveryP
     const QString text = QStringLiteral("$") + (exact < 0 ? "-" : "") + whole + (places ? "." + fraction : "");
     return std::pair<Int, QString>{(exact < 0 ? -shown : shown) * unit, text};
   };
-  struct Product {
-    int64_t cost, price, physical = 0, onOrder = 0;
-  };
-  std::map<int32_t, Product> products;
-  for (int i = 0; i < 24; ++i) {
-    const Product p{amount(), amount()};
-    products[rpttest::SaveNewProduct([&](clsProd& prod) {
-      prod.sProdName = QStringLiteral("P%1").arg(i);
-      prod.curStdCost = rt::Currency::FromRaw(p.cost);
-      prod.curStdPrice = rt::Currency::FromRaw(p.price);
-    })] = p;
-  }
+  std::vector<int32_t> products;
+  for (int i = 0; i < 24; ++i)
+    products.push_back(rpttest::SaveNewProduct([&](clsProd& prod) { prod.sProdName = QStringLiteral("P%1").arg(i); }));
   std::map<int32_t, Int> extended;  // by transaction
   for (int i = 0; i < 150; ++i) {
-    auto product = std::next(products.begin(), static_cast<long>(pick(products.size())));
     const int type = static_cast<int>(pick(5)) + 1;
     const int64_t units = amount(), price = amount();
-    extended[AddTran(product->first, type, QByteArray::number(units / 1e4, 'f', 4).constData(),
+    extended[AddTran(products[pick(products.size())], type, QByteArray::number(units / 1e4, 'f', 4).constData(),
                      QByteArray::number(price / 1e4, 'f', 4).constData())] = Int{units} * price;
-    (type == 1 ? product->second.onOrder : product->second.physical) += type <= 2 ? units : type <= 4 ? -units : 0;
   }
   int cells = 0, differing = 0;
   // Column `col` of every data row against `exact(row)`, and its total.
@@ -268,12 +257,6 @@ TEST_F(mdlInventoryGridTest, ProductsOfTwoNumbersMatchAnExactComputationAtEveryP
     reports::LoadTranGrid(grd, tran, -1);
     ASSERT_EQ(grd.Rows(), static_cast<int>(extended.size()) + 2);
     compare(3, places, [&](int32_t id) { return extended.at(id); });
-    clsRptDef inv = Def(InvRecord(0, 0, QStringLiteral("1001~1021~1022~1028")));
-    reports::LoadInventoryGrid(grd, inv, -1);
-    ASSERT_EQ(grd.Rows(), static_cast<int>(products.size()) + 2);
-    compare(2, places, [&](int32_t id) { return Int{products.at(id).physical} * products.at(id).cost; });
-    compare(3, places, [&](int32_t id) { return Int{products.at(id).physical} * products.at(id).price; });
-    compare(4, places, [&](int32_t id) { return Int{products.at(id).onOrder} * products.at(id).cost; });
   }
   EXPECT_EQ(differing, 0) << "of " << cells << " cells";
 }
