@@ -16,8 +16,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -174,8 +172,6 @@ class Scenario {
     page_->SetPageSite(nullptr);
   }
   bool Opened() const { return static_cast<bool>(page_); }
-  // Whether the host's call came from inside a box or dialog.
-  bool CalledInside() const { return calledInside_; }
   ctl::ListBarModel& Model() { return model_; }
   IPropertyPage* Page() { return page_.get(); }
   QString Path(const char* name) const { return folder_ + QLatin1Char('/') + QLatin1String(name); }
@@ -187,19 +183,17 @@ class Scenario {
     return Path(name);
   }
 
-  // The next box or dialog: the host's call (unless none), then `answer` to what is
-  // still open. After the host's call every box and dialog is to be closed.
+  // The next box or dialog: the host's call (unless none), which is to close every box,
+  // then `answer` to what is still open.
   void Then(std::optional<Call> call, std::function<void(QWidget*)> answer) {
     steps_.push_back([this, call, answer = std::move(answer)](QWidget* modal) {
       if (call) {
         HostCalls(*call);
-        calledInside_ = true;
         if (QApplication::activeModalWidget()) leftOpen_ = true;
       }
       if (modal->isVisible()) answer(modal);
     });
   }
-  // A file chosen; a question the dialog asks about it (replacing a file) comes next.
   static std::function<void(QWidget*)> Choose(const QString& path) {
     return [path](QWidget* modal) {
       auto* files = qobject_cast<QFileDialog*>(modal);
@@ -289,7 +283,6 @@ class Scenario {
   QPointer<QWidget> last_;
   std::deque<std::function<void(QWidget*)>> steps_;
   int shown_ = 0;
-  bool calledInside_ = false;
   bool leftOpen_ = false;
   QString written_;
   int boxes_ = 0;
@@ -348,10 +341,7 @@ int Closing(const QString& library, const QString& folder) {
       {"Images: the last Release inside Export's question whether to replace a file, inside its file dialog", 4,
        [](Scenario& s) {
          s.Insert(s.Picture("a.bmp", 0xffff0000));
-         QFile old(s.Path("export.png"));
-         if (old.open(QIODevice::WriteOnly)) old.write("old");
-         old.close();
-         s.Then(std::nullopt, Scenario::Choose(s.Path("export.png")));
+         s.Then(std::nullopt, Scenario::Choose(s.Picture("export.png", 0xff00ff00)));
          s.Then(Call::kLastRelease, Scenario::Ok);
          s.Click("1015");
          return S_FALSE;
@@ -382,11 +372,10 @@ int Closing(const QString& library, const QString& folder) {
     const HRESULT applied = c.run(s);
     QString faults = s.Since();
     if (applied == S_OK) faults += QStringLiteral(" Apply answered S_OK;");
-    const char* closed = s.CalledInside() ? "the open boxes closed, " : "";
-    std::printf("%s: %s%s%s%s\n", c.name, applied == S_FALSE ? "" : "Apply ", applied == S_FALSE ? "" : HrText(applied),
-                applied == S_FALSE ? "" : ", ",
-                faults.isEmpty() ? qPrintable(QString::fromLatin1(closed) + QStringLiteral("nothing written, shown or told"))
-                                 : qPrintable(QStringLiteral("FAULT:") + faults));
+    std::printf("%s: %s%s%s\n", c.name, applied == S_FALSE ? "" : "Apply ", applied == S_FALSE ? "" : HrText(applied),
+                faults.isEmpty() ? (applied == S_FALSE ? "no box left open, nothing written, shown or told"
+                                                       : ", no box left open, nothing written, shown or told")
+                                 : qPrintable(QStringLiteral(", FAULT:") + faults));
     std::fflush(stdout);
     if (!faults.isEmpty()) result = 2;
   }
