@@ -15,8 +15,9 @@
 // it (ModalFor, Lifetime.h). A page the host deactivated or released from inside one
 // closes the boxes and dialogs open over it, writes nothing more, shows no other box,
 // stays clean and tells the site nothing; so does a page the host emptied (SetObjects
-// with no object), which lets go of its controls. Such a page's Apply answers E_UNEXPECTED. Every entry point answers
-// RPC_E_WRONG_THREAD when called from another thread than the user-interface thread.
+// with no object), which lets go of its controls. Such a page's Apply answers
+// E_UNEXPECTED. Every entry point answers RPC_E_WRONG_THREAD when called from another
+// thread than the user-interface thread.
 
 #include <QPointer>
 #include <QWidget>
