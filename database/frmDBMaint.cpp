@@ -7,6 +7,7 @@
 
 #include "database/clsDB.h"
 #include "platform/runtime/Error.h"
+#include "platform/controls/RowInView.h"
 #include "platform/ui/ButtonRow.h"
 #include "platform/ui/DialogLook.h"
 #include "platform/ui/Fonts.h"
@@ -92,6 +93,7 @@ void frmDBMaint::SetBusy(bool busy, const QString& progress) {
 
 void frmDBMaint::ReIndexSelected() {
   try {
+    ctl::ShowRow(*lstDataFiles, SelectedRow());
     const QString file = lstDataFiles->item(SelectedRow())->text();
     const QString lf2 = gSystem().LF(2);
     if (ui::MsgBox(QStringLiteral("You are about to Re-Index the following file:") + lf2 + file + lf2 +

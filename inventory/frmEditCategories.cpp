@@ -163,6 +163,7 @@ std::optional<QString> frmEditCategories::lv_AfterLabelEdit(const QString& newSt
 void frmEditCategories::cmdDelete_Click() {
   ctl::ListItem* item = nullptr;
   if (!gSystem().LvGetSelectedItem(item, *lv)) return;
+  item->EnsureVisible();
   if (DeleteItem(IdOf(*item), item->Text())) {
     lv->ListItems().Remove(item->Index());
     SetUI();

@@ -12,6 +12,7 @@
 #include "database/store/Codes.h"
 #include "inventory/ProductCommands.h"
 #include "platform/controls/GridControl.h"
+#include "platform/controls/RowInView.h"
 #include "platform/runtime/Error.h"
 #include "platform/ui/ButtonRow.h"
 #include "platform/ui/DialogLook.h"
@@ -203,10 +204,6 @@ void frmProdList::FocusOnGrid() { gSystem().CtlSetFocus(grd); }
 
 bool frmProdList::CurrentRowIsProduct() const { return grd->Row() >= 1 && grd->Row() <= grd->Rows() - 1; }
 
-void frmProdList::ShowCurrentRow() {
-  if (CurrentRowIsProduct()) grd->ShowCell(grd->Row(), std::max(grd->Col(), 0));
-}
-
 int32_t frmProdList::ShowStoredProduct(const clsProd& prod) {
   int32_t row = 1;
   while (row < grd->Rows() && grd->RowData(row).toInt() != prod.nProdId) ++row;
@@ -227,7 +224,7 @@ void frmProdList::cmdNewProduct_Click() {
 }
 
 void frmProdList::cmdEdit_Click() {
-  ShowCurrentRow();  // the user sees the product the editor opens
+  ctl::ShowRow(*grd, grd->Row());  // the user sees the product the editor opens
   if (CurrentRowIsProduct()) {
     const int row = grd->Row();
     const int32_t id = grd->RowData(row).toInt();
@@ -253,7 +250,7 @@ void frmProdList::cmdEdit_Click() {
 void frmProdList::cmdDel_Click() { DeleteProduct(); }
 
 void frmProdList::DeleteProduct() {
-  ShowCurrentRow();  // the user sees the product the question names
+  ctl::ShowRow(*grd, grd->Row());  // the user sees the product the question names
   const int row = grd->Row();
   if (row <= 0 || row >= grd->Rows() || grd->RowData(row).toInt() < 1) {
     SelectProductFirst();
@@ -297,7 +294,7 @@ void frmProdList::cmdExport_Click() {
 
 void frmProdList::cmdRefresh_Click() {
   LoadData();
-  ShowCurrentRow();
+  ctl::ShowRow(*grd, grd->Row());
 }
 
 void frmProdList::cmdClose_Click() { ui::UnloadLater(this); }

@@ -48,8 +48,6 @@ class frmProdList : public QWidget {
   void LoadData();
   void LoadQVComboList();
   void SetBackgroundForRows();
-  // Scrolls the current product's row into view.
-  void ShowCurrentRow();
   void FocusOnGrid();
   void DeleteProduct();
   // The column widths from the grid's width (never below 0).

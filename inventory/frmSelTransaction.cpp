@@ -16,6 +16,7 @@
 #include "database/store/Codes.h"
 #include "database/store/Scans.h"
 #include "platform/controls/GridControl.h"
+#include "platform/controls/RowInView.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Format.h"
 #include "platform/ui/ButtonRow.h"
@@ -244,9 +245,11 @@ void frmSelTransaction::cmdEditSelTran_Click() {
     ui::MsgBox(QStringLiteral("Please select a transaction first!"), ui::vbExclamation);
     return;
   }
+  const int row = std::min(grd->Row(), grd->RowSel());
+  ctl::ShowRow(*grd, row);
   m_SelectedOperation = 1;
   m_bOK = true;
-  m_nSelectedTranID = grd->RowData(std::min(grd->Row(), grd->RowSel())).toInt();
+  m_nSelectedTranID = grd->RowData(row).toInt();
   accept();
 }
 

@@ -1,6 +1,7 @@
 #include "proppages/CQVPropPageBase.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QThread>
 #include <algorithm>
@@ -113,6 +114,7 @@ HRESULT CQVPropPageBase::Deactivate() {
     dialog_->setParent(nullptr);
     teardownPending_ = true;
     ContentGone();
+    CloseBoxes();
     return S_OK;
   }
   teardownPending_ = false;
@@ -161,6 +163,7 @@ HRESULT CQVPropPageBase::SetObjects(ULONG count, IUnknown** objects) {
     ContentGone();
     dirty_ = false;
     ObjectsGone();
+    CloseBoxes();
     return S_OK;
   });
 }
@@ -302,7 +305,7 @@ void CQVPropPageBase::EnableModeless(bool dialogStarting) {
 CQVPropPageBase::ModalScope::ModalScope(CQVPropPageBase& page, bool frameModeless)
     : page_(page), frameModeless_(frameModeless) {
   page_.AddRef();
-  ++page_.modalDepth_;
+  if (page_.modalDepth_++ == 0) page_.modalBase_ = QApplication::activeModalWidget();
   g_waitingPages.push_back(&page_);
   if (frameModeless_) page_.EnableModeless(true);
 }
@@ -326,6 +329,23 @@ bool CQVPropPageBase::Closed() const {
   // Each modal call running holds a reference of its own.
   const bool hostLetGo = modalDepth_ > 0 && !IsAggregated() && RefCount() <= static_cast<ULONG>(modalDepth_);
   return teardownPending_ || released_ || emptied_ || hostLetGo;
+}
+
+void CQVPropPageBase::ReferenceGone(ULONG) {
+  if (Closed()) CloseBoxes();
+}
+
+void CQVPropPageBase::CloseBoxes() {
+  if (modalDepth_ == 0 || !qApp) return;
+  for (QWidget* top = QApplication::activeModalWidget(); top && top != modalBase_;) {
+    auto* box = qobject_cast<QDialog*>(top);
+    if (!box) return;
+    box->done(QDialog::Rejected);
+    // A closed box leaves the modal stack; one that stays open ends the walk.
+    QWidget* next = QApplication::activeModalWidget();
+    if (next == top) return;
+    top = next;
+  }
 }
 
 void CQVPropPageBase::FinishModal() {

@@ -13,10 +13,11 @@
 // a page still active deactivates it first. A host may call any entry point from inside
 // a box or dialog of the page: code that waited in one goes on only with what outlived
 // it (ModalFor, Lifetime.h). A page the host deactivated or released from inside one
-// writes nothing more, shows no other box, stays clean and tells the site nothing; so
-// does a page the host emptied (SetObjects with no object), which lets go of its
-// controls. Such a page's Apply answers E_UNEXPECTED. Every entry point answers
-// RPC_E_WRONG_THREAD when called from another thread than the user-interface thread.
+// closes the boxes and dialogs open over it, writes nothing more, shows no other box,
+// stays clean and tells the site nothing; so does a page the host emptied (SetObjects
+// with no object), which lets go of its controls. Such a page's Apply answers
+// E_UNEXPECTED. Every entry point answers RPC_E_WRONG_THREAD when called from another
+// thread than the user-interface thread.
 
 #include <QPointer>
 #include <QWidget>
@@ -85,6 +86,8 @@ class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySin
   void* FindInterface(REFIID iid) override;
   // A page released while active ends as Deactivate would.
   void FinalRelease() override { Deactivate(); }
+  // The host's last reference going while a modal call runs closes its boxes.
+  void ReferenceGone(ULONG left) override;
 
   // Page messages other than kMsgNewObjects and kMsgApply; true when handled.
   virtual bool DialogProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -216,6 +219,10 @@ class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySin
   // Lets go of a modal call's reference, after a deactivation the host asked for
   // meanwhile; from the event loop once the page's code has returned.
   void FinishModal();
+  // The host closed the page while a modal call runs: every box and dialog shown over
+  // the page since its outermost modal call began closes as if cancelled, innermost
+  // first.
+  void CloseBoxes();
   // Whether the dialog is shown for the host (not waiting to go after a modal call).
   bool Active() const { return dialog_ && !teardownPending_; }
   void ReleaseObjects();
@@ -228,6 +235,7 @@ class CQVPropPageBase : public com::ComObject<IPropertyPage2, IPropertyNotifySin
   com::Ref<IOleInPlaceFrame> inPlaceFrame_;
   bool dirty_ = false;
   int modalDepth_ = 0;
+  QPointer<QWidget> modalBase_;   // the modal window on top when the outermost modal call began
   bool teardownPending_ = false;  // deactivated while a modal call ran
   bool released_ = false;         // the host's last reference went while a modal call ran
   bool emptied_ = false;          // SetObjects with no object, until objects come again

@@ -8,6 +8,7 @@
 
 #include "database/clsRptDef.h"
 #include "platform/controls/GridControl.h"
+#include "platform/controls/RowInView.h"
 #include "platform/runtime/Error.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/Screen.h"
@@ -130,7 +131,7 @@ void DataPane::RefreshGrid() {
 
 void DataPane::ShowCurrentRow() {
   ctl::GridControl& grd = ctlGrid->grid();
-  if (grd.Row() >= 1 && grd.Col() >= 0) grd.ShowCell(grd.Row(), grd.Col());
+  ctl::ShowRow(grd, grd.Row());
 }
 
 void DataPane::EditDefinition() {

@@ -11,6 +11,7 @@
 #include "database/store/Reports.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Error.h"
+#include "platform/controls/RowInView.h"
 #include "platform/ui/ButtonRow.h"
 #include "platform/ui/Prompt.h"
 #include "services/TrappedSlot.h"
@@ -145,6 +146,7 @@ void UCRptCols::cmdAddDisplayCols_Click() {
     ui::MsgBox(QStringLiteral("Select an 'Available Column' first!"), ui::vbExclamation);
     return;
   }
+  ctl::ShowRow(*lstAvailableColumns, lstAvailableColumns->currentRow());
   AddToSelected(gSystem().lbGetItemID(*lstAvailableColumns));
 }
 
@@ -153,6 +155,7 @@ void UCRptCols::cmdDelDispCol_Click() {
     ui::MsgBox(QStringLiteral("Select a 'Selected Column' first!"), ui::vbExclamation);
     return;
   }
+  ctl::ShowRow(*lstSelectedColumns, lstSelectedColumns->currentRow());
   clsSystem& sys = gSystem();
   const int32_t id = sys.lbGetItemID(*lstSelectedColumns);
   sys.LBRemoveCurSelected(*lstSelectedColumns);
@@ -173,6 +176,7 @@ void UCRptCols::cmdAllDelDispCol_Click() {
 
 void UCRptCols::MoveSelected(int32_t nStep) {
   const int32_t row = lstSelectedColumns->currentRow();
+  ctl::ShowRow(*lstSelectedColumns, row);
   if (row >= 0) gSystem().LBSwapItems(*lstSelectedColumns, row, row + nStep);
   gSystem().CtlSetFocus(lstSelectedColumns);
 }

@@ -140,12 +140,13 @@ void frmRptDlg::LoadData(int32_t nSelRptID) {
 }
 
 bool frmRptDlg::SelectedID(int32_t& nRptID) const {
-  const clsSystem& sys = gSystem();
-  if (!sys.LvIsItemSelected(*lv)) {
+  ctl::ListItem* item = nullptr;
+  if (!gSystem().LvGetSelectedItem(item, *lv)) {
     ui::MsgBox(QStringLiteral("Please select a report!"), ui::vbExclamation);
     return false;
   }
-  nRptID = rt::CLng(sys.LvGetSelectedItemKey(*lv).mid(1));
+  item->EnsureVisible();  // the report acted on is in view
+  nRptID = rt::CLng(item->Key().mid(1));
   return true;
 }
 

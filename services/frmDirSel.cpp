@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/controls/RowInView.h"
 #include "platform/ui/DialogLook.h"
 #include "platform/ui/Prompt.h"
 #include "services/TrappedSlot.h"
@@ -116,6 +117,7 @@ void frmDirSel::DriveLB_Change() {
 }
 
 void frmDirSel::cmdOK_Click() {
+  ctl::ShowRow(*DirSel, DirSel->currentRow());
   m_OK = true;
   m_sDir = DirSel->List(DirSel->currentRow());
   accept();

@@ -21,6 +21,7 @@
 #include "platform/ui/ButtonRow.h"
 #include "platform/ui/DialogLook.h"
 #include "platform/ui/HelpViewer.h"
+#include "platform/ui/Prompt.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WaitCursor.h"
 #include "services/TrappedSlot.h"
@@ -298,9 +299,11 @@ bool frmPreferences::CustomNamesFit() {
   clsSystem& sys = gSystem();
   for (int32_t r = 0; r < grdCustom->Rows(); ++r) {
     if (!HasKey(r)) continue;
-    if (!sys.StoredTextFits(grdCustom->TextMatrix(r, 1),
-                            QStringLiteral("the Custom Display Name of ") + grdCustom->TextMatrix(r, 0))) {
-      sys.GridSelectRow(*grdCustom, r);
+    const QString why = sys.UnstorableText(grdCustom->TextMatrix(r, 1),
+                                           QStringLiteral("the Custom Display Name of ") + grdCustom->TextMatrix(r, 0));
+    if (!why.isEmpty()) {
+      sys.GridSelectRow(*grdCustom, r);  // the message names the row in view
+      ui::MsgBox(why, ui::vbExclamation);
       return false;
     }
   }

@@ -17,6 +17,8 @@ ULONG UnknownObject::NonDelegating::Release() {
     refs = 1;  // guards against re-entry from the final release and the destructor
     self->FinalRelease();
     delete self;
+  } else {
+    self->ReferenceGone(left);
   }
   return left;
 }

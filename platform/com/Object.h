@@ -64,6 +64,8 @@ class UnknownObject {
   // Called once by the last Release, while the object is still whole, before it is
   // deleted; references taken and given back meanwhile do not delete it again.
   virtual void FinalRelease() {}
+  // Called by a Release that leaves `left` references (at least one).
+  virtual void ReferenceGone(ULONG /*left*/) {}
 
   // The interface pointer answering iid (IUnknown excepted), without a reference;
   // null when the object does not have it.

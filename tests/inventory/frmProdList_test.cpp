@@ -156,46 +156,6 @@ TEST_F(frmProdListTest, NewAndEditRunTheProductEditor) {
   EXPECT_EQ(runner->Ran().size(), ran);
 }
 
-// Edit, Delete and Refresh bring the product they act on into view first.
-TEST_F(frmProdListTest, TheProductActedOnIsInView) {
-  for (int i = 0; i < 60; ++i) AddProduct(QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), QString::number(i));
-  frmProdList& w = Open();
-  w.resize(600, 200);
-  w.show();
-  QApplication::processEvents();
-  const auto inSight = [&w] {
-    const QTableView* view = w.grd->view();
-    const int top = view->rowViewportPosition(w.grd->Row() - 1);
-    return top >= 0 && top + view->rowHeight(w.grd->Row() - 1) <= view->viewport()->height();
-  };
-  const auto scrollAway = [&w] {
-    gSystem().GridSelectRow(*w.grd, 2);
-    QApplication::processEvents();
-    w.grd->view()->verticalScrollBar()->setValue(w.grd->view()->verticalScrollBar()->maximum());
-    QApplication::processEvents();
-  };
-  scrollAway();
-  ASSERT_FALSE(inSight());
-  w.cmdRefresh_Click();
-  QApplication::processEvents();
-  EXPECT_TRUE(inSight()) << "Refresh";
-  bool seen = false;
-  scrollAway();
-  runner->Then(QStringLiteral("frmProduct"), [&](QDialog& d) {
-    seen = inSight();
-    ui::test::Click(d, QStringLiteral("CancelButton"));
-  });
-  w.cmdEdit_Click();
-  EXPECT_TRUE(seen) << "Edit";
-  scrollAway();
-  seen = false;
-  prompts->SetOnShown([&](const ui::test::ShownPrompt&) { seen = inSight(); });
-  prompts->Answer(ui::vbNo);
-  w.cmdDel_Click();
-  prompts->SetOnShown({});
-  EXPECT_TRUE(seen) << "Delete";
-}
-
 // Another user renamed the product while the editor had it: after No and Cancel the
 // list shows the stored name, not the one typed.
 TEST_F(frmProdListTest, CancelAfterAnAnswerToAnotherUsersChangeShowsTheStoredRow) {

@@ -10,8 +10,9 @@
 //       Exit 0, or 2 when an entry point answered wrongly.
 //   qvpages_host closing <library> <folder>   the host empties, deactivates or
 //       releases a page from inside its boxes and file dialogs, or before an Apply, and
-//       logs what the page did afterwards: it may write nothing to the control or a
-//       file, show no box and tell the site nothing. Exit 0, or 2 when it did.
+//       logs what the page did afterwards: the boxes open then close at once, and the
+//       page may write nothing to the control or a file, show no box and tell the site
+//       nothing. Exit 0, or 2 when it did.
 
 #include <QApplication>
 #include <QDialog>
@@ -182,11 +183,15 @@ class Scenario {
     return Path(name);
   }
 
-  // The next box or dialog: the host's call (unless none), then `answer`.
+  // The next box or dialog: the host's call (unless none), which is to close every box,
+  // then `answer` to what is still open.
   void Then(std::optional<Call> call, std::function<void(QWidget*)> answer) {
     steps_.push_back([this, call, answer = std::move(answer)](QWidget* modal) {
-      if (call) HostCalls(*call);
-      answer(modal);
+      if (call) {
+        HostCalls(*call);
+        if (QApplication::activeModalWidget()) leftOpen_ = true;
+      }
+      if (modal->isVisible()) answer(modal);
     });
   }
   static std::function<void(QWidget*)> Choose(const QString& path) {
@@ -194,7 +199,7 @@ class Scenario {
       auto* files = qobject_cast<QFileDialog*>(modal);
       if (!files) return static_cast<QDialog*>(modal)->reject();
       files->selectFile(path);
-      static_cast<QDialog*>(files)->accept();
+      QTimer::singleShot(0, files, [files] { static_cast<QDialog*>(files)->accept(); });
     };
   }
   static void Ok(QWidget* modal) { static_cast<QDialog*>(modal)->done(1); }
@@ -239,16 +244,19 @@ class Scenario {
     if (Written() != written_) faults += QStringLiteral(" written (%1 -> %2);").arg(written_, Written());
     if (shown_ != boxes_) faults += QStringLiteral(" %1 box(es) shown;").arg(shown_ - boxes_);
     if (Site().statusChanges.size() != told_) faults += QStringLiteral(" the site told;");
+    if (leftOpen_) faults += QStringLiteral(" a box left open;");
     return faults;
   }
 
  private:
   com::FakePageSite& Site() { return *static_cast<com::FakePageSite*>(site_.get()); }
-  // The control's pictures and the folder's PNG files.
+  // The control's pictures and the folder's PNG files with their sizes.
   QString Written() {
     QStringList keys;
     for (int i = 1; i <= model_.LargeIcons().Count(); ++i) keys << QLatin1Char('"') + model_.LargeIcons().Key(i) + QLatin1Char('"');
-    const QStringList files = QDir(folder_).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    QStringList files;
+    for (const QFileInfo& file : QDir(folder_).entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+      files << file.fileName() + QLatin1Char(':') + QString::number(file.size());
     return QStringLiteral("picture %1 of %2 frames, images [%3], files [%4]")
         .arg(model_.Picture().cacheKey())
         .arg(model_.PictureFrames())
@@ -275,6 +283,7 @@ class Scenario {
   QPointer<QWidget> last_;
   std::deque<std::function<void(QWidget*)>> steps_;
   int shown_ = 0;
+  bool leftOpen_ = false;
   QString written_;
   int boxes_ = 0;
   size_t told_ = 0;
@@ -329,6 +338,14 @@ int Closing(const QString& library, const QString& folder) {
          s.Click("1015");
          return S_FALSE;
        }},
+      {"Images: the last Release inside Export's question whether to replace a file, inside its file dialog", 4,
+       [](Scenario& s) {
+         s.Insert(s.Picture("a.bmp", 0xffff0000));
+         s.Then(std::nullopt, Scenario::Choose(s.Picture("export.png", 0xff00ff00)));
+         s.Then(Call::kLastRelease, Scenario::Ok);
+         s.Click("1015");
+         return S_FALSE;
+       }},
       {"Images: SetObjects(0) with a picture inserted, then Apply", 4,
        [](Scenario& s) {
          s.Insert(s.Picture("a.bmp", 0xffff0000));
@@ -343,6 +360,7 @@ int Closing(const QString& library, const QString& folder) {
        }},
       {"PNG Generator: Deactivate inside the Save dialog, then a name", 5, saveAs(Call::kDeactivate)},
       {"PNG Generator: the last Release inside the Save dialog, then a name", 5, saveAs(Call::kLastRelease)},
+      {"PNG Generator: SetObjects(0) inside the Save dialog, then a name", 5, saveAs(Call::kEmpty)},
   };
   int result = 0;
   int n = 0;
@@ -355,7 +373,8 @@ int Closing(const QString& library, const QString& folder) {
     QString faults = s.Since();
     if (applied == S_OK) faults += QStringLiteral(" Apply answered S_OK;");
     std::printf("%s: %s%s%s\n", c.name, applied == S_FALSE ? "" : "Apply ", applied == S_FALSE ? "" : HrText(applied),
-                faults.isEmpty() ? (applied == S_FALSE ? "nothing written, shown or told" : ", nothing written, shown or told")
+                faults.isEmpty() ? (applied == S_FALSE ? "no box left open, nothing written, shown or told"
+                                                       : ", no box left open, nothing written, shown or told")
                                  : qPrintable(QStringLiteral(", FAULT:") + faults));
     std::fflush(stdout);
     if (!faults.isEmpty()) result = 2;
