@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -14,14 +16,12 @@
 #include "exchange/frmImportPreview.h"
 #include "exchange/frmImportProducts.h"
 #include "exchange/frmImportTran.h"
-#include "inventory/ProductCommands.h"
 #include "inventory/frmBatchTran.h"
 #include "inventory/frmEditCategories.h"
 #include "inventory/frmInvAddUpateDel.h"
 #include "inventory/frmLookupByPartNo.h"
 #include "inventory/frmLookupProduct.h"
 #include "inventory/frmNewTran.h"
-#include "inventory/frmProdList.h"
 #include "inventory/frmProduct.h"
 #include "inventory/frmScanNewTran.h"
 #include "inventory/frmSelTransaction.h"
@@ -32,7 +32,6 @@
 #include "reports/ReportCommands.h"
 #include "reports/frmReport.h"
 #include "reports/frmReportDef.h"
-#include "reports/frmRptDlg.h"
 #include "services/CsvFile.h"
 #include "services/frmCalendar.h"
 #include "services/frmDateRange.h"
@@ -65,19 +64,19 @@ std::function<QWidget*()> Made(std::function<void(Dialog&)> init = {}) {
   };
 }
 
-// A child window the command opens in the main window: the one with `tag`.
-std::function<QWidget*()> Child(void (*command)(), const char* tag) {
-  return [command, tag] {
-    command();
-    return ui::FindByTag(QLatin1String(tag));
-  };
-}
-
 TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
   frmMain& main = ShownMainOnNewDatabase({1000, 700});
   const int32_t widget = stocktest::AddProduct(QStringLiteral("W-1"), QStringLiteral("Widget"));
   stocktest::AddTran(widget, 1, "3", "2");
   const QString folder = testenv::NewTempDir(QStringLiteral("dirsel"));
+  // A child window the main window's menu item opens.
+  const auto child = [&main](const char* item) -> std::function<QWidget*()> {
+    return [&main, item] {
+      main.MenuItem(QLatin1String(item))->trigger();
+      QMdiSubWindow* sub = main.mdi->currentSubWindow();
+      return sub != nullptr ? sub->widget() : nullptr;
+    };
+  };
   const struct {
     const char* window;
     std::function<QWidget*()> open;  // the window, shown by the main window when it is its child
@@ -102,7 +101,7 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
                 store::ListType::kProductGroup, 1060);
        })},
       {"frmLookupProduct", Made<frmLookupProduct>()},
-      {"frmProdList", Child(&inventory::ShowProdList, frmProdList::kTag)},
+      {"frmProdList", child("mnuProductsProductList")},
       {"frmImportTran", Made<frmImportTran>()},
       {"frmImportProducts", Made<frmImportProducts>()},
       {"frmImportPreview",
@@ -119,9 +118,9 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
          main.ShowChild(*form);
          return form;
        }},
-      {"frmRptContainer (inventory)", Child(&reports::ShowQuickInventory, "~106")},
-      {"frmRptContainer (transactions)", Child(&reports::ShowTransactions, "~101")},
-      {"frmRptDlg", Child(&reports::ShowAllReports, "REPORTS")},
+      {"frmRptContainer (inventory)", child("mnuReportsQuickInventory")},
+      {"frmRptContainer (transactions)", child("mnuReportTransactions")},
+      {"frmRptDlg", child("mnuReportsAllReports")},
       {"frmPreferences", Made<frmPreferences>()},
       {"frmWelcome", Made<frmWelcome>()},
       {"frmTip", Made<frmTip>()},
