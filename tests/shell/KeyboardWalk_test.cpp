@@ -26,6 +26,7 @@
 #include "inventory/frmScanNewTran.h"
 #include "inventory/frmSelTransaction.h"
 #include "platform/runtime/Collection.h"
+#include "platform/ui/Prompt.h"
 #include "platform/ui/TabCycle.h"
 #include "platform/ui/WindowRegistry.h"
 #include "platform/ui/testing/TestPrinting.h"
@@ -131,6 +132,10 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
       {"frmDirSel", Made<frmDirSel>([folder](frmDirSel& d) { d.Init(folder); })},
       {"frmRptOption", Made<frmRptOption>()},
       {"frmPrinterSelectionDlg", Made<frmPrinterSelectionDlg>()},
+      {"message box", [] { return ui::NewMessageBox(QStringLiteral("Save?"), ui::vbYesNoCancel, {}, 0).release(); }},
+      {"message box, text that scrolls",
+       [] { return ui::NewMessageBox(QStringLiteral("Line\n").repeated(200), ui::vbOKCancel, {}, 0).release(); }},
+      {"input box", [] { return ui::NewInputBox(QStringLiteral("Name:"), {}, {}).release(); }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.window);
