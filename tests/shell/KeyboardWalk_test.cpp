@@ -1,6 +1,7 @@
 // Every window of the program worked with the keyboard alone: Tab and Shift+Tab go round
-// the same shown controls both ways, the focus is seen on each, every button is reached and
-// Enter presses the focused one; no two controls share an access key.
+// the same shown controls both ways, the focus is seen on each, every button is reached,
+// Enter presses the focused button (in a dialog the default one from a field), Escape
+// cancels a dialog; no two controls share an access key.
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,8 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
       if (QWidget* first = ui::NextTabStop(*window, nullptr, true)) first->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(testenv::DuplicateAccessKeys(*window).join(u'\n').toStdString(), "");
     EXPECT_EQ(testenv::KeyboardFaults(*window).join(u'\n').toStdString(), "");
+    if (window == nullptr)
+      continue;  // Escape unloaded it
     if (window->isWindow())
       delete window;
     else

@@ -5,18 +5,22 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -37,7 +41,7 @@ void Press(int key, Qt::KeyboardModifiers modifiers) {
   QKeyEvent press(QEvent::KeyPress, key, modifiers);
   QApplication::sendEvent(QApplication::focusWidget(), &press);
   QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-  QApplication::sendEvent(QApplication::focusWidget(), &release);
+  if (QApplication::focusWidget() != nullptr) QApplication::sendEvent(QApplication::focusWidget(), &release);
 }
 
 // A part of another control (a spin box's arrows, a tab bar's scroll buttons, a calendar's
@@ -74,15 +78,15 @@ std::vector<QWidget*> Round(QWidget& root, bool next, QStringList& faults) {
   return visited;
 }
 
-// Enter on `button`, focused: it is pressed and no other button is.
-void EnterPresses(QWidget& root, QAbstractButton& button, QStringList& faults) {
+// Enter on `control`, focused: `expected` is pressed (and clicked), no other button is.
+void EnterOn(QWidget& root, QWidget& control, QAbstractButton& expected, QStringList& faults) {
   QStringList pressed;
   int clicked = 0;
   std::vector<QMetaObject::Connection> counters;
   for (QAbstractButton* b : root.findChildren<QAbstractButton*>())
     counters.push_back(QObject::connect(b, &QAbstractButton::pressed, [&pressed, b] { pressed << Name(b); }));
-  counters.push_back(QObject::connect(&button, &QAbstractButton::clicked, [&clicked] { ++clicked; }));
-  button.setFocus(Qt::TabFocusReason);
+  counters.push_back(QObject::connect(&expected, &QAbstractButton::clicked, [&clicked] { ++clicked; }));
+  control.setFocus(Qt::TabFocusReason);
   // A menu the button opens is closed as soon as it is open.
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [] {
@@ -90,9 +94,11 @@ void EnterPresses(QWidget& root, QAbstractButton& button, QStringList& faults) {
   });
   closer.start(0);
   Press(Qt::Key_Return, Qt::NoModifier);
+  // The default button's click comes after a moment: the press is the one looked at.
+  expected.setDown(false);
   for (const QMetaObject::Connection& c : counters) QObject::disconnect(c);
-  if (clicked != 1 || pressed != QStringList{Name(&button)})
-    faults << QStringLiteral("Enter on %1 presses %2").arg(Name(&button), pressed.join(QStringLiteral(", ")));
+  if ((&control == &expected && clicked != 1) || pressed != QStringList{Name(&expected)})
+    faults << QStringLiteral("Enter on %1 presses %2").arg(Name(&control), pressed.join(QStringLiteral(", ")));
 }
 
 // The rounds, the look of the focus and the buttons' Enter, from the focus, with the
@@ -134,7 +140,19 @@ void Walk(QWidget& root, QStringList& faults) {
     QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
   }
   for (QAbstractButton* b : buttons)
-    if (qobject_cast<QPushButton*>(b) != nullptr || qobject_cast<QToolButton*>(b) != nullptr) EnterPresses(root, *b, faults);
+    if (qobject_cast<QPushButton*>(b) != nullptr || qobject_cast<QToolButton*>(b) != nullptr) EnterOn(root, *b, *b, faults);
+  // In a dialog, Enter on a field presses the default button.
+  QPushButton* byDefault = nullptr;
+  for (QPushButton* b : root.findChildren<QPushButton*>())
+    if (b->isDefault() && b->isVisible() && b->isEnabled()) byDefault = b;
+  for (QWidget* w : forward) {
+    // A text box of many lines takes Enter for a new line.
+    const auto* lines = qobject_cast<QTextEdit*>(w);
+    const auto* plain = qobject_cast<QPlainTextEdit*>(w);
+    if ((lines != nullptr && !lines->isReadOnly()) || (plain != nullptr && !plain->isReadOnly())) continue;
+    if (byDefault != nullptr && qobject_cast<QDialog*>(&root) != nullptr && qobject_cast<QAbstractButton*>(w) == nullptr)
+      EnterOn(root, *w, *byDefault, faults);
+  }
 }
 
 }  // namespace
@@ -151,6 +169,16 @@ QStringList KeyboardFaults(QWidget& root) {
       tabs->tabBar()->setFocus(Qt::TabFocusReason);
       Walk(root, faults);
     }
+  }
+  // Escape cancels a dialog: it goes, or its Cancel is pressed.
+  if (qobject_cast<QDialog*>(&root) != nullptr) {
+    const QPointer<QWidget> dialog(&root);
+    bool pressed = false;
+    for (QAbstractButton* b : root.findChildren<QAbstractButton*>())
+      QObject::connect(b, &QAbstractButton::pressed, [&pressed] { pressed = true; });
+    Press(Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (dialog && dialog->isVisible() && !pressed) faults << QStringLiteral("Escape leaves the dialog open");
   }
   faults.removeDuplicates();
   return faults;
