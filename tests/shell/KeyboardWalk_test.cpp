@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -27,6 +28,8 @@
 #include "inventory/frmScanNewTran.h"
 #include "inventory/frmSelTransaction.h"
 #include "platform/runtime/Collection.h"
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/HelpViewer.h"
 #include "platform/ui/Prompt.h"
 #include "platform/ui/TabCycle.h"
 #include "platform/ui/WindowRegistry.h"
@@ -43,6 +46,7 @@
 #include "services/frmProgress.h"
 #include "services/frmRptOption.h"
 #include "shell/frmPreferences.h"
+#include "shell/frmSplash.h"
 #include "shell/frmTip.h"
 #include "shell/frmWelcome.h"
 #include "tests/database/StockTestSupport.h"
@@ -137,6 +141,13 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
       {"message box, text that scrolls",
        [] { return ui::NewMessageBox(QStringLiteral("Line\n").repeated(200), ui::vbOKCancel, {}, 0).release(); }},
       {"input box", [] { return ui::NewInputBox(QStringLiteral("Name:"), {}, {}).release(); }},
+      {"help window", [] {
+         auto* help = new ui::HelpViewer;
+         help->ShowPage(QStringLiteral(STOVREL_RESOURCES_DIR "/help/") + QFileInfo(ui::HelpContentsPath()).fileName());
+         return help;
+       }},
+      {"frmSplash", Made<frmSplash>()},
+      {"frmMain", [&main] { return &main; }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.window);
@@ -154,8 +165,8 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
       if (QWidget* first = ui::NextTabStop(*window, nullptr, true)) first->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(testenv::DuplicateAccessKeys(*window).join(u'\n').toStdString(), "");
     EXPECT_EQ(testenv::KeyboardFaults(*window).join(u'\n').toStdString(), "");
-    if (window == nullptr)
-      continue;  // Escape unloaded it
+    if (window == nullptr || window == &main)
+      continue;  // Escape unloaded it; the fixture's
     if (window->isWindow())
       delete window;
     else

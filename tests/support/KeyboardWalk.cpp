@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <vector>
@@ -37,11 +38,13 @@ QString Name(const QWidget* w) {
   return w->objectName().isEmpty() && w->parentWidget() != nullptr ? Name(w->parentWidget()) + u'/' + name : name;
 }
 
+// The key on the focused control, else on the active window (as the window system does).
 void Press(int key, Qt::KeyboardModifiers modifiers) {
-  QKeyEvent press(QEvent::KeyPress, key, modifiers);
-  QApplication::sendEvent(QApplication::focusWidget(), &press);
-  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-  if (QApplication::focusWidget() != nullptr) QApplication::sendEvent(QApplication::focusWidget(), &release);
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QWidget* to = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : QApplication::activeWindow();
+    QKeyEvent event(type, key, modifiers);
+    if (to != nullptr) QApplication::sendEvent(to, &event);
+  }
 }
 
 // A part of another control (a spin box's arrows, a tab bar's scroll buttons, a calendar's
@@ -105,14 +108,19 @@ void EnterOn(QWidget& root, QWidget& control, QAbstractButton& expected, QString
 // pages shown now.
 void Walk(QWidget& root, QStringList& faults) {
   QWidget* first = QApplication::focusWidget();
+  const QList<QWidget*> all = root.findChildren<QWidget*>();
   if (first == nullptr || !root.isAncestorOf(first)) {
-    faults << QStringLiteral("the focus starts on %1, outside the window's controls").arg(Name(first));
-    return;
+    // None but a window without a control that Tab stops on has nothing focused.
+    if (std::any_of(all.begin(), all.end(), [](QWidget* w) {
+          return (w->focusPolicy() & Qt::TabFocus) && w->focusProxy() == nullptr && w->isVisible() && w->isEnabled();
+        }))
+      faults << QStringLiteral("the focus starts on %1, outside the window's controls").arg(Name(first));
+    first = nullptr;
   }
-  const std::vector<QWidget*> forward = Round(root, true, faults);
-  first->setFocus(Qt::TabFocusReason);
-  std::vector<QWidget*> backward = Round(root, false, faults);
-  std::reverse(backward.begin() + 1, backward.end());
+  const std::vector<QWidget*> forward = first != nullptr ? Round(root, true, faults) : std::vector<QWidget*>();
+  if (first != nullptr) first->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> backward = first != nullptr ? Round(root, false, faults) : std::vector<QWidget*>();
+  if (!backward.empty()) std::reverse(backward.begin() + 1, backward.end());
   if (backward != forward) {
     QStringList tab, shiftTab;
     for (QWidget* w : forward) tab << Name(w);
@@ -133,7 +141,11 @@ void Walk(QWidget& root, QStringList& faults) {
   for (QAbstractButton* b : root.findChildren<QAbstractButton*>()) {
     if (!b->isVisible() || !b->isEnabled() || IsPartOfControl(root, *b)) continue;
     if (qobject_cast<QRadioButton*>(b) != nullptr && b->autoExclusive() && !b->isChecked()) continue;
-    if (std::find(forward.begin(), forward.end(), b) == forward.end())
+    // A tool bar's button is reached by its action's key instead.
+    const auto* tool = qobject_cast<QToolButton*>(b);
+    const bool keyed = qobject_cast<QToolBar*>(b->parentWidget()) != nullptr && tool != nullptr && tool->defaultAction() != nullptr &&
+                       !tool->defaultAction()->shortcut().isEmpty();
+    if (std::find(forward.begin(), forward.end(), b) == forward.end() && !keyed)
       faults << QStringLiteral("Tab never reaches %1").arg(Name(b));
     else
       buttons.push_back(b);
