@@ -179,6 +179,12 @@ void ListBarControl::SyncHeaders() {
   }
   items_->setVisible(current > 0);
   if (current == 0) layout_->addStretch(1);
+  // Tab goes down the bar as it is laid out.
+  for (int i = 1; i < layout_->count(); ++i) {
+    QWidget* before = layout_->itemAt(i - 1)->widget();
+    QWidget* after = layout_->itemAt(i)->widget();
+    if (before != nullptr && after != nullptr) setTabOrder(before, after);
+  }
 }
 
 void ListBarControl::HeaderClicked(QToolButton* header) {

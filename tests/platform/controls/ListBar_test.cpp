@@ -326,7 +326,8 @@ TEST_F(ListBarControlTest, ClicksRaiseTheKeys) {
   Header(2)->click();  // the open header again: stays open
   EXPECT_TRUE(Header(2)->isChecked());
   EXPECT_FALSE(Header(1)->isChecked());
-  // Enter on the current item is its click.
+  // Tab goes down the bar; Enter on the current item is its click.
+  EXPECT_EQ(Header(2)->nextInFocusChain(), List());
   List()->setCurrentRow(0);
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(List(), &enter);
