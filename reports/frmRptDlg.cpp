@@ -70,19 +70,19 @@ frmRptDlg::frmRptDlg(QWidget* parent) : QWidget(parent) {
   lv->SetSmallIcons(images);
   BtnBar = new QWidget(this);
   BtnBar->setObjectName(QStringLiteral("BtnBar"));
-  cmdView = BarButton(BtnBar, QStringLiteral("&Run Report"), QStringLiteral("cmdView"),
+  cmdView = BarButton(BtnBar, QStringLiteral("R&un Report"), QStringLiteral("cmdView"),
                       QStringLiteral("View report"));
   cmdEdit = BarButton(BtnBar, QStringLiteral("&Edit Report"), QStringLiteral("cmdEdit"),
                       QStringLiteral("Edit report properties"));
-  cmdCopy = BarButton(BtnBar, QStringLiteral("&Copy Report"), QStringLiteral("cmdCopy"),
+  cmdCopy = BarButton(BtnBar, QStringLiteral("C&opy Report"), QStringLiteral("cmdCopy"),
                       QStringLiteral("Make a copy of report "));
   Label1 = new QLabel(QStringLiteral("New:"), BtnBar);
   Label1->setObjectName(QStringLiteral("Label1"));
   cmdNewInvRpt = BarButton(BtnBar, QStringLiteral("&Inventory Report"), QStringLiteral("cmdNewInvRpt"),
                            QStringLiteral("Create new report"));
-  cmdNewTranRpt = BarButton(BtnBar, QStringLiteral("&Transaction Report"), QStringLiteral("cmdNewTranRpt"),
+  cmdNewTranRpt = BarButton(BtnBar, QStringLiteral("Tra&nsaction Report"), QStringLiteral("cmdNewTranRpt"),
                             QStringLiteral("Create new report"));
-  cmdRefresh = BarButton(BtnBar, QStringLiteral("R&efresh"), QStringLiteral("cmdRefresh"));
+  cmdRefresh = BarButton(BtnBar, QStringLiteral("Refre&sh"), QStringLiteral("cmdRefresh"));
   CancelButton = BarButton(BtnBar, QStringLiteral("Close"), QStringLiteral("CancelButton"));
 
   Label1->setContentsMargins(ui::kButtonSpacing, 0, 0, 0);  // set apart from the buttons before it

@@ -1,6 +1,7 @@
 #include "platform/controls/ListBarControl.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPainter>
@@ -93,7 +94,8 @@ ListBarControl::ListBarControl(QWidget* parent)
   layout_->setSpacing(0);
   items_->setObjectName(QStringLiteral("itemList"));
   items_->setSelectionMode(QAbstractItemView::NoSelection);
-  items_->setFocusPolicy(Qt::NoFocus);
+  items_->setFocusPolicy(Qt::TabFocus);
+  items_->installEventFilter(this);
   items_->setMovement(QListView::Static);
   items_->setResizeMode(QListView::Adjust);
   items_->setFlow(QListView::TopToBottom);
@@ -111,6 +113,17 @@ ListBarControl::ListBarControl(QWidget* parent)
 }
 
 ListBarControl::~ListBarControl() { model_.Unsubscribe(cookie_); }
+
+bool ListBarControl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == items_ && event->type() == QEvent::KeyPress && items_->currentItem() != nullptr) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+      emit ItemClick(items_->currentItem()->data(kKeyRole).toString());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 QSize ListBarControl::sizeHint() const { return {140, 360}; }
 
@@ -149,7 +162,7 @@ void ListBarControl::SyncHeaders() {
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     header->setToolButtonStyle(Qt::ToolButtonTextOnly);
     header->setCheckable(true);
-    header->setFocusPolicy(Qt::NoFocus);
+    header->setFocusPolicy(Qt::TabFocus);
     connect(header, &QToolButton::clicked, this, [this, header] { HeaderClicked(header); });
     headers_.push_back(header);
   }
@@ -166,6 +179,12 @@ void ListBarControl::SyncHeaders() {
   }
   items_->setVisible(current > 0);
   if (current == 0) layout_->addStretch(1);
+  // Tab goes down the bar as it is laid out.
+  for (int i = 1; i < layout_->count(); ++i) {
+    QWidget* before = layout_->itemAt(i - 1)->widget();
+    QWidget* after = layout_->itemAt(i)->widget();
+    if (before != nullptr && after != nullptr) setTabOrder(before, after);
+  }
 }
 
 void ListBarControl::HeaderClicked(QToolButton* header) {

@@ -2,7 +2,9 @@
 // The list bar: its groups shown as stacked header buttons with one group open at a
 // time, the open group's list items below its header as large or small icons.
 // Clicking a header opens that group and raises GroupClick with the group's key;
-// clicking an item raises ItemClick with the item's key. The content lives in the
+// clicking an item raises ItemClick with the item's key. Tab reaches the headers and the
+// list (a click leaves the focus where it is); Enter or Space on the list's current item
+// raises its ItemClick. The content lives in the
 // plain model Model(); the widget follows every change of it. Items are drawn by its
 // own delegate: a large item centres its icon over a wrapped caption, a small one puts
 // it beside. An item's icon index is looked up in the image list of its group's view,
@@ -42,6 +44,9 @@ class ListBarControl : public QWidget {
   void SetDirty(bool dirty) { model_.SetDirty(dirty); }
 
   QSize sizeHint() const override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
   void ItemClick(const QString& key);

@@ -1,9 +1,12 @@
 #include "platform/ui/Application.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "platform/runtime/Error.h"
+#include "platform/ui/FocusStyle.h"
 #include "platform/ui/Placement.h"
 #include "platform/ui/SingleLine.h"
 
@@ -61,6 +65,23 @@ bool PressesFocusedButton(QObject* receiver, const QEvent& event) {
     return false;
   button->click();
   return true;
+}
+
+// Tab or Shift+Tab into a group of exclusive radio buttons: the focus goes on to the
+// group's checked button (Qt gives it to the button focused last, at first the first one).
+void FocusCheckedRadio(QObject* receiver, const QEvent& event) {
+  if (event.type() != QEvent::FocusIn) return;
+  const Qt::FocusReason reason = static_cast<const QFocusEvent&>(event).reason();
+  auto* radio = qobject_cast<QRadioButton*>(receiver);
+  if ((reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) || radio == nullptr ||
+      !radio->autoExclusive() || radio->isChecked() || radio->parentWidget() == nullptr)
+    return;
+  for (QRadioButton* other : radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+    if (other->autoExclusive() && other->isChecked() && other->isVisible() && other->isEnabled()) {
+      other->setFocus(reason);
+      return;
+    }
+  }
 }
 
 // The windows activated, the last one last.
@@ -145,6 +166,7 @@ void ActivateNextAfter(QWidget& gone) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   InstallSingleLineRule(*this);
   FollowStatedFrames(*this);
+  setStyle(new FocusStyle(QApplication::style()->name()));
 }
 
 Application::ErrorReporter Application::SetErrorReporter(ErrorReporter reporter) {
@@ -163,6 +185,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     if (PressesFocusedButton(receiver, *event)) return true;
     const QPointer<QObject> alive(receiver);
     const bool handled = QApplication::notify(receiver, event);
+    if (alive) FocusCheckedRadio(receiver, *event);
     if (shown && alive) {
       auto* widget = static_cast<QWidget*>(receiver);
       if (widget->isWindow()) {

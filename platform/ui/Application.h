@@ -6,8 +6,10 @@
 // Every top-level window it shows is kept inside the screen's available area, and once
 // more when the window manager's frame around it becomes known (platform/ui/Placement.h);
 // it remembers the order in which windows were last active and the state each window
-// had before it was minimized; Enter on a focused button outside a dialog presses it;
-// and every single-line field holds one line (platform/ui/SingleLine.h).
+// had before it was minimized; Enter on a focused button presses it, in a dialog too;
+// every single-line field holds one line (platform/ui/SingleLine.h); the keyboard focus
+// is drawn on every control (platform/ui/FocusStyle.h); and Tab into a group of radio
+// buttons lands on the checked one.
 
 #include <QApplication>
 #include <QList>

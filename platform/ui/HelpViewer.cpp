@@ -104,6 +104,7 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   actForward->setShortcut(QKeySequence::Forward);
   actHome = tools->addAction(ProgramIcon(QStringLiteral("go-home")), QStringLiteral("&Home"), this,
                              [this] { ShowPage(HelpContentsPath()); });
+  actHome->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Home));
   actBack->setEnabled(false);
   actForward->setEnabled(false);
   connect(txtHelp, &QTextBrowser::backwardAvailable, actBack, &QAction::setEnabled);

@@ -26,7 +26,8 @@ QString HelpPagePath(int topic);
 // The contents page's path (whether or not it exists).
 QString HelpContentsPath();
 
-// The help window: Back, Forward and Home in a tool bar, the text with a 12 px margin.
+// The help window: Back, Forward and Home in a tool bar (keys Alt+Left, Alt+Right and
+// Alt+Home), the text with a 12 px margin.
 // One instance at a time; it deletes itself when closed.
 class HelpViewer : public QWidget {
   Q_OBJECT

@@ -179,8 +179,16 @@ class MessageBoxDialog : public QDialog {
     const QMargins m = layout->contentsMargins();
     const int chrome = m.top() + m.bottom() + layout->spacing() + buttons->sizeHint().height();
     const int maxHeight = AvailableScreenHeight() - titleBar - 8;
-    const int shownHeight = std::max(fm.height(), std::min(textHeight, maxHeight - chrome));
-    scroll->setFixedSize(textWidth + (shownHeight < textHeight ? scrollBar : 0), shownHeight);
+    // A text that scrolls is a stop of Tab for the keys that scroll it, framed to show the
+    // focus; a text shown whole is none.
+    const bool scrolls = textHeight > maxHeight - chrome;
+    if (scrolls)
+      scroll->setFrameShape(QFrame::StyledPanel);
+    else
+      scroll->setFocusPolicy(Qt::NoFocus);
+    const int frame = 2 * scroll->frameWidth();
+    const int shownHeight = std::max(fm.height(), std::min(textHeight, maxHeight - chrome - frame));
+    scroll->setFixedSize(textWidth + (scrolls ? scrollBar : 0) + frame, shownHeight + frame);
     // Never narrower than its title (bold in most frames) beside the frame's buttons.
     QFont titleFont = font();
     titleFont.setBold(true);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QToolButton>
 #include <functional>
@@ -324,8 +326,13 @@ TEST_F(ListBarControlTest, ClicksRaiseTheKeys) {
   Header(2)->click();  // the open header again: stays open
   EXPECT_TRUE(Header(2)->isChecked());
   EXPECT_FALSE(Header(1)->isChecked());
+  // Tab goes down the bar; Enter on the current item is its click.
+  EXPECT_EQ(Header(2)->nextInFocusChain(), List());
+  List()->setCurrentRow(0);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(List(), &enter);
   EXPECT_EQ(clicks, (QStringList{"item:INVENTORY", "group:CONFIGURE", "item:CUSTOMIZATIONS",
-                                 "group:CONFIGURE"}));
+                                 "group:CONFIGURE", "item:PRODUCTCATEGORIES"}));
 }
 
 TEST_F(ListBarControlTest, FollowsTheModel) {

@@ -23,8 +23,8 @@ namespace {
 using ::testing::EndsWith;
 using ::testing::IsEmpty;
 
-void Press(QWidget& target, Qt::Key key) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+void Press(QWidget& target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
   QApplication::sendEvent(&target, &press);
 }
 
@@ -121,8 +121,12 @@ TEST_F(HelpViewerTest, BackForwardHomeAndEscape) {
                         {viewer->actForward, "/help/2000.html", true, false},
                         {viewer->actHome, "/help/index.html", true, false},
                         {viewer->actBack, "/help/2000.html", true, true}};
+  viewer->show();
+  QApplication::setActiveWindow(viewer);
   for (const Step& step : steps) {
-    step.action->trigger();
+    // The action's key, from the text.
+    const QKeyCombination key = step.action->shortcut()[0];
+    Press(*viewer->txtHelp, key.key(), key.keyboardModifiers());
     EXPECT_THAT(viewer->CurrentPage().toStdString(), EndsWith(step.page));
     EXPECT_EQ(viewer->actBack->isEnabled(), step.back) << step.page;
     EXPECT_EQ(viewer->actForward->isEnabled(), step.forward) << step.page;
