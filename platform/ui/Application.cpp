@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/runtime/Error.h"
+#include "platform/ui/DialogLook.h"
 #include "platform/ui/Placement.h"
 #include "platform/ui/SingleLine.h"
 
@@ -143,6 +144,7 @@ void ActivateNextAfter(QWidget& gone) {
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  setStyle(ProgramStyle());
   InstallSingleLineRule(*this);
   FollowStatedFrames(*this);
 }

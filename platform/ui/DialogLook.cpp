@@ -1,10 +1,48 @@
 #include "platform/ui/DialogLook.h"
 
+#include <QAbstractScrollArea>
 #include <QFileInfo>
 #include <QLayout>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QTableView>
 #include <QWidget>
 
 namespace ui {
+
+namespace {
+
+// Over the platform's look: a dotted frame inside a focused push button, and the frame of
+// a focused list or text box (the grids draw their own) in the highlight colour.
+class FocusVisibleStyle : public QProxyStyle {
+ public:
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (!(option->state & State_HasFocus)) return;
+    QRect frame;
+    Qt::PenStyle line = Qt::SolidLine;
+    if (element == CE_PushButton) {
+      frame = subElementRect(SE_PushButtonFocusRect, option, widget).adjusted(1, 1, -2, -2);
+      line = Qt::DotLine;
+    } else if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget) &&
+               !qobject_cast<const QTableView*>(widget)) {
+      frame = option->rect.adjusted(0, 0, -1, -1);
+    } else {
+      return;
+    }
+    painter->save();
+    painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::Highlight), 1, line));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(frame);
+    painter->restore();
+  }
+};
+
+}  // namespace
+
+QStyle* ProgramStyle() { return new FocusVisibleStyle; }
 
 void FixWindowSize(QWidget& window, QSize size) {
   if (size.isValid()) {
