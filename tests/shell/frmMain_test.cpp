@@ -775,8 +775,9 @@ TEST_F(frmMainTest, CtrlTabFromAGridMovesBetweenChildWindows) {
   }
 }
 
-// Tab and Shift+Tab go round every control of a child window, one order both ways, with
-// no stop that shows nothing (the frame, a scroll area, a hidden pane's controls).
+// A child window opens with the focus on a control seen. Tab and Shift+Tab go round every
+// control of it, one order both ways, with no stop that shows nothing (the frame, a scroll
+// area, a hidden pane's controls).
 TEST_F(frmMainTest, TabGoesRoundEveryControlOfAChildWindowBothWays) {
   frmMain& m = ShownMainOnNewDatabase();
   for (const char* menu : {"mnuReportsQuickInventory", "mnuReportTransactions", "mnuProductsProductList"}) {
@@ -790,6 +791,8 @@ TEST_F(frmMainTest, TabGoesRoundEveryControlOfAChildWindowBothWays) {
     for (ctl::GridControl* g : sub->widget()->findChildren<ctl::GridControl*>())
       if (g->isVisible()) grid = g;
     ASSERT_NE(grid, nullptr);
+    const QWidget* opened = sub->widget()->focusWidget();  // the keys go to a control seen
+    EXPECT_TRUE(opened != nullptr && opened->isVisible());
     QApplication::setActiveWindow(&m);
     grid->view()->setFocus();
     QApplication::processEvents();

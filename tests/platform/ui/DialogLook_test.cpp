@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QFontInfo>
 #include <QListWidget>
-#include <QPushButton>
 #include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -42,10 +41,7 @@ TEST(DialogLook, AFocusedControlLooksFocused) {
   text->setReadOnly(true);
   QWidget* controls[] = {ok, ui::NamedButton(QStringLiteral("Cancel"), QStringLiteral("cmdCancel"), &dialog),
                          new QListWidget, text};
-  for (QWidget* w : controls) {
-    layout->addWidget(w);
-    w->setStyle(style.get());
-  }
+  for (QWidget* w : controls) layout->addWidget(w), w->setStyle(style.get());
   dialog.show();
   QApplication::setActiveWindow(&dialog);
   for (QWidget* w : controls) {
