@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QFontInfo>
 #include <QListWidget>
@@ -30,7 +31,8 @@ TEST(DialogLook, EveryButtonPictureIsShipped) {
   }
 }
 
-// However it got the focus: the default button, another button, a list, a text box.
+// From the window's opening, however it got the focus: the default button, another
+// button, a list, a text box, a check box.
 TEST(DialogLook, AFocusedControlLooksFocused) {
   const std::unique_ptr<QStyle> style(ui::ProgramStyle());
   QDialog dialog;
@@ -40,7 +42,7 @@ TEST(DialogLook, AFocusedControlLooksFocused) {
   auto* text = new QTextEdit;
   text->setReadOnly(true);
   QWidget* controls[] = {ok, ui::NamedButton(QStringLiteral("Cancel"), QStringLiteral("cmdCancel"), &dialog),
-                         new QListWidget, text};
+                         new QListWidget, text, new QCheckBox(QStringLiteral("Hide"))};
   for (QWidget* w : controls) layout->addWidget(w), w->setStyle(style.get());
   dialog.show();
   QApplication::setActiveWindow(&dialog);
