@@ -1,6 +1,7 @@
 #include "platform/ui/DialogLook.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QFileInfo>
 #include <QLayout>
 #include <QPainter>
@@ -17,6 +18,8 @@ namespace {
 // a focused list or text box (the grids draw their own) in the highlight colour.
 class FocusVisibleStyle : public QProxyStyle {
  public:
+  using QProxyStyle::QProxyStyle;
+
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget) const override {
     QProxyStyle::drawControl(element, option, painter, widget);
@@ -42,7 +45,7 @@ class FocusVisibleStyle : public QProxyStyle {
 
 }  // namespace
 
-QStyle* ProgramStyle() { return new FocusVisibleStyle; }
+QStyle* ProgramStyle() { return new FocusVisibleStyle(QApplication::style()->name()); }
 
 void FixWindowSize(QWidget& window, QSize size) {
   if (size.isValid()) {

@@ -33,11 +33,11 @@ QIcon ProgramIcon(const QString& name);
 // The program's own icon: its windows, the task bar and the menu bar corner show it.
 QIcon ApplicationIcon();
 
-// The program's style: the platform's, with the keyboard focus drawn on a focused push
-// button, list or text box too. The platform style outlines the default button and a
-// focused one alike and draws no focus on a list's or text box's frame: a focused
-// default button, the button Enter presses while another has the focus, a focused
-// read-only text could not be told from the screen.
+// The program's style: the one in use (the platform's, or the one asked for), with the
+// keyboard focus drawn on a focused push button, list or text box too. The platform's
+// outlines the default button and a focused one alike and draws no focus on a list's or
+// text box's frame: a focused default button, the button Enter presses while another
+// has the focus, a focused read-only text could not be told from the screen.
 QStyle* ProgramStyle();
 
 // A label showing `text` as plain text: texts that carry user data are never read as HTML.
