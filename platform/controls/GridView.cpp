@@ -115,6 +115,17 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
   if (action == MoveHome) horizontalScrollBar()->setValue(0);
+  // From a cell of a hidden column the keys would go nowhere: they go from the row's
+  // first column shown.
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && isColumnHidden(current.column())) {
+    for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+      const int col = horizontalHeader()->logicalIndex(visual);
+      if (isColumnHidden(col)) continue;
+      selectionModel()->setCurrentIndex(model()->index(current.row(), col), QItemSelectionModel::NoUpdate);
+      break;
+    }
+  }
   return QTableView::moveCursor(action, modifiers);
 }
 

@@ -193,6 +193,8 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         if (type == Qt::Window || type == Qt::Dialog) {
           LastShown() = widget;
           ++ShownCount();
+          // The focus shows from the start, not only once Tab has moved it.
+          widget->setAttribute(Qt::WA_KeyboardFocusChange);
         }
         KeepInsideAvailableArea(*widget);
       }

@@ -1,6 +1,7 @@
 #include "platform/ui/TabCycle.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <algorithm>
 #include <vector>
 
@@ -39,6 +40,21 @@ bool TabCycleSubWindow::focusNextPrevChild(bool next) {
   if (to == nullptr) return QMdiSubWindow::focusNextPrevChild(next);
   to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   return true;
+}
+
+bool TabCycleSubWindow::eventFilter(QObject* watched, QEvent* event) {
+  const bool filtered = QMdiSubWindow::eventFilter(watched, event);
+  QWidget* content = widget();
+  if (watched != content || event->type() != QEvent::Show) return filtered;
+  const QWidget* focus = content->focusWidget();
+  if (focus == nullptr || focus->isVisible()) return filtered;
+  for (QWidget* w = content->nextInFocusChain(); w != content; w = w->nextInFocusChain()) {
+    if (content->isAncestorOf(w) && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+      w->setFocus();
+      break;
+    }
+  }
+  return filtered;
 }
 
 }  // namespace ui

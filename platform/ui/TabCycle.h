@@ -12,13 +12,16 @@ namespace ui {
 // whose focus goes to another is no stop); nullptr when there is none.
 QWidget* NextTabStop(QWidget& root, QWidget* from, bool next);
 
-// A frame whose Tab and Shift+Tab go round its widget's controls.
+// A frame whose Tab and Shift+Tab go round its widget's controls. Shown, it gives the
+// focus to the first visible control of the focus chain that takes it (the platform's
+// frame takes the first one, hidden or not: the keys would go to a control not seen).
 class TabCycleSubWindow : public QMdiSubWindow {
  public:
   using QMdiSubWindow::QMdiSubWindow;
 
  protected:
   bool focusNextPrevChild(bool next) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace ui

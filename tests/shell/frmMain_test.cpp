@@ -774,4 +774,3 @@ TEST_F(frmMainTest, CtrlTabFromAGridMovesBetweenChildWindows) {
     EXPECT_NE(m.mdi->currentSubWindow(), nullptr);
   }
 }
-

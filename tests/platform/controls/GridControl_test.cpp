@@ -189,6 +189,13 @@ TEST_F(GridControlTest, HiddenRowsAndColumnsLeaveTheView) {
   g.setRowHidden(2, false);
   Settle();
   EXPECT_EQ(m->rowCount(), 3);
+  g.setColHidden(0, true);  // the current cell's: the arrows go from the row's first shown
+  g.show();
+  Settle();
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(g.view(), &down);
+  Settle();
+  EXPECT_EQ(std::make_pair(g.Row(), g.Col()), std::make_pair(2, 2));
 }
 
 TEST_F(GridControlTest, RowDataAndColDataKeepNumbersAndTexts) {

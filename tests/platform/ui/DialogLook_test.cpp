@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QFontInfo>
+#include <QListWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
 
+#include "platform/ui/ButtonRow.h"
+#include "platform/ui/FocusStyle.h"
 #include "platform/ui/Fonts.h"
 
 namespace {
@@ -20,6 +27,29 @@ TEST(DialogLook, EveryButtonPictureIsShipped) {
     const QIcon icon = ui::ProgramIcon(QString::fromLatin1(name));
     EXPECT_FALSE(icon.isNull()) << name;
     EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << name;
+  }
+}
+
+// From the window's opening, however it got the focus: the default button, another
+// button, a list, a text box, a check box.
+TEST(DialogLook, AFocusedControlLooksFocused) {
+  ui::FocusStyle style(QApplication::style()->name());
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  QPushButton* ok = ui::NamedButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), &dialog);
+  ok->setDefault(true);
+  auto* text = new QTextEdit;
+  text->setReadOnly(true);
+  QWidget* controls[] = {ok, ui::NamedButton(QStringLiteral("Cancel"), QStringLiteral("cmdCancel"), &dialog),
+                         new QListWidget, text, new QCheckBox(QStringLiteral("Hide"))};
+  for (QWidget* w : controls) layout->addWidget(w), w->setStyle(&style);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  for (QWidget* w : controls) {
+    (w == ok ? controls[1] : ok)->setFocus();
+    const QImage unfocused = w->grab().toImage();
+    w->setFocus();
+    EXPECT_NE(w->grab().toImage(), unfocused) << w->metaObject()->className();
   }
 }
 
