@@ -161,6 +161,10 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
     window->show();
     QApplication::setActiveWindow(active);
     ASSERT_TRUE(shelltest::SettlesTo([&] { return QApplication::activeWindow() == active; }));
+    if (!window->isWindow()) {  // a child window opens with the keys on a control seen
+      const QWidget* opened = QApplication::focusWidget();
+      EXPECT_TRUE(opened != nullptr && opened->isVisible() && window->isAncestorOf(opened));
+    }
     if (QApplication::focusWidget() == nullptr || !window->isAncestorOf(QApplication::focusWidget()))
       if (QWidget* first = ui::NextTabStop(*window, nullptr, true)) first->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(testenv::DuplicateAccessKeys(*window).join(u'\n').toStdString(), "");
