@@ -178,8 +178,15 @@ bool RowOverlay::Numbers(int col, size_t first, size_t n, double* values) const 
 }
 
 std::unique_ptr<StoredRows> RowOverlay::Unlayered() {
-  for (size_t r = 0; r < map_.size(); ++r)
-    if (map_[r] != (kStored | r)) return nullptr;
+  if (std::any_of(map_.begin(), map_.end(), [](uint32_t m) { return (m & kStored) == 0; })) return nullptr;
+  // The stored rows in the grid's order, those released after them.
+  BigVector<uint32_t> order(Stored().Size());
+  std::vector<bool> mapped(order.size());
+  for (size_t r = 0; r < map_.size(); ++r) mapped[order[r] = map_[r] & ~kStored] = true;
+  for (size_t s = 0, at = map_.size(); s < mapped.size(); ++s)
+    if (!mapped[s]) order[at++] = static_cast<uint32_t>(s);
+  PermuteRoom room;
+  Stored().Permute(0, order, room);
   Stored().Resize(map_.size());
   return std::move(own_);
 }

@@ -1350,6 +1350,22 @@ TEST_F(GridControlTest, RowsFromASourceBehaveAsTheSameCellsHeld) {
          g.AddItem(QStringLiteral("First\t1\t2.5"));
          g.AddItem(QStringLiteral("Second\t3\t-1"), 1);
        }},
+      {"rows removed down to a few, then grown again",
+       [](GridControl& g) {
+         std::vector<int> gone(kItems - 20);
+         std::iota(gone.begin(), gone.end(), 21);
+         g.RemoveItems(gone);
+         g.setRows(40);
+       }},
+      {"a row inserted at the top, cut back and a source attached",
+       [](GridControl& g) {
+         g.AddItem(QStringLiteral("Top"), 0);
+         g.setRows(2);
+         std::vector<grid::CellColumn> more(1);
+         more[0].Resize(2);
+         more[0].SetText(1, QStringLiteral("Again"));
+         g.setRowSource(std::make_shared<ColumnsSource>(std::move(more), std::vector<int64_t>{7, 8}, 0), 2);
+       }},
       {"cut back to the heading and refilled",
        [](GridControl& g) {
          g.setRows(1);
