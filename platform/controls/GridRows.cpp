@@ -142,13 +142,7 @@ size_t RowOverlay::Store(size_t row) {
 }
 
 void RowOverlay::Fill(int col, const uint32_t* rows, size_t n, CellColumn& out, size_t at) const {
-  std::vector<uint32_t> run;
-  for (size_t i = 0; i < n;) {
-    const uint8_t item = item_[rows[i]];
-    run.clear();
-    for (; i < n && item_[rows[i]] == item; ++i) run.push_back(index_[rows[i]]);
-    Under(rows[i - 1]).Fill(col, run.data(), run.size(), out, at + i - run.size());
-  }
+  for (size_t i = 0; i < n; ++i) out.Set(at + i, CellAt(rows[i], col));
 }
 
 std::shared_ptr<const CellColumn> RowOverlay::Cells(int col, size_t first, size_t n, size_t* base) const {
