@@ -363,13 +363,14 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
 
   const RowSourceFast* Fast() const override { return this; }
 
-  const ctl::grid::CellColumn* Entries(int col, const uint32_t* items, size_t n, uint32_t* entries) const override {
+  EntryIndex Entries(int col, const uint32_t* items, size_t n) const override {
     const Column* at = ColumnAt(col);
-    if (!at) return nullptr;
+    if (!at) return {};
     const Column& c = *at;
+    EntryIndex e{&c.shown, std::vector<uint32_t>(n)};
     const auto index = [&](auto Item::*field) {
-      for (size_t i = 0; i < n; ++i) entries[i] = static_cast<uint32_t>(items_[items[i]].*field);
-      return &c.shown;
+      for (size_t i = 0; i < n; ++i) e.of[i] = static_cast<uint32_t>(items_[items[i]].*field);
+      return std::move(e);
     };
     switch (c.field) {
       case Field::kDate: return index(&Item::date);
@@ -379,39 +380,40 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
       case Field::kAccount: {
         const DistinctIds& ids = IdsOf(c.field);
         const int32_t Item::*field = c.field == Field::kCategory ? &Item::cat : &Item::acct;
-        for (size_t i = 0; i < n; ++i) entries[i] = ids.Index(items_[items[i]].*field);
-        return &c.shown;
+        for (size_t i = 0; i < n; ++i) e.of[i] = ids.Index(items_[items[i]].*field);
+        return e;
       }
       case Field::kNotes:
-        if (noteEntry_.size() != notes_.size()) return nullptr;
+        if (noteEntry_.size() != notes_.size()) return {};
         for (size_t i = 0; i < n; ++i) {
           const size_t k = NoteIndex(items[i]);
-          entries[i] = k < notes_.size() ? noteEntry_[k] : 0;
+          e.of[i] = k < notes_.size() ? noteEntry_[k] : 0;
         }
-        return &c.shown;
-      default: return nullptr;
+        return e;
+      default: return {};
     }
   }
 
-  bool Numbers(int col, const uint32_t* items, size_t n, double* values) const override {
+  std::optional<std::vector<double>> Numbers(int col, const uint32_t* items, size_t n) const override {
     const Column* at = ColumnAt(col);
-    if (!at) return false;
+    if (!at) return std::nullopt;
     const Column& c = *at;
     // Amounts: a zero shows empty; a value not read shows a mark.
-    const auto amounts = [&](double Item::*field) {
-      if (!IsAmountColumn(c.def)) return false;
+    const auto amounts = [&](double Item::*field) -> std::optional<std::vector<double>> {
+      if (!IsAmountColumn(c.def)) return std::nullopt;
+      std::vector<double> values(n);
       for (size_t i = 0; i < n; ++i) {
         const double v = items_[items[i]].*field;
-        if (std::isnan(v)) return false;
+        if (std::isnan(v)) return std::nullopt;
         values[i] = v == 0 ? std::numeric_limits<double>::quiet_NaN() : v;
       }
-      return true;
+      return values;
     };
     switch (c.field) {
       case Field::kUnits: return amounts(&Item::units);
       case Field::kPrice: return amounts(&Item::price);
       case Field::kExtended: return amounts(&Item::extended);
-      default: return false;
+      default: return std::nullopt;
     }
   }
 
@@ -910,10 +912,16 @@ void WalkTranRows(TranGridWalk walk, const clsTranSelCriteria& crit, store::Tran
   }
 }
 
+// The rows each grid was last loaded with, while it shows them.
+std::unordered_map<const ctl::GridControl*, std::weak_ptr<TranRows>>& LoadedRows() {
+  static std::unordered_map<const ctl::GridControl*, std::weak_ptr<TranRows>> loaded;
+  return loaded;
+}
+
 // `before`: the rows of the grid's load before, let go of by now. A walk along a tag
 // that turns out damaged is told once, and every row is walked in record order instead.
 void LoadTranGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, GridLoad& load,
-                            const store::ReportTables& tables, std::shared_ptr<const TranRows> before) {
+                            const store::ReportTables& tables, std::shared_ptr<TranRows> before) {
   try {
     const clsTranSelCriteria& crit = def.m_udTranSelCriteria;
     TranGridWalk walk = TranGridWalkFor(crit.m_nProductID, crit.m_udTranType);
@@ -924,7 +932,7 @@ void LoadTranGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, GridLoa
     for (;;) {
       TranPlacer placer(grd, def, tables, scan.row());
       auto rows = std::make_shared<TranRows>(def);
-      if (before.use_count() == 1) rows->ReuseRoom(const_cast<TranRows&>(*before));
+      if (before.use_count() == 1) rows->ReuseRoom(*before);
       before.reset();
       placer.PlaceIn(rows.get());
       if (unfiltered) rows->Reserve(static_cast<size_t>(std::max(0L, scan.RecordCount())));
@@ -939,6 +947,8 @@ void LoadTranGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, GridLoa
       }
       if (load.grid() == nullptr) return;
       placer.Finish(rows);
+      std::erase_if(LoadedRows(), [](const auto& loaded) { return loaded.second.expired(); });
+      LoadedRows()[&grd] = rows;
       placer.ReportMissing();
       placer.ReportUnreadable();
       return;
@@ -959,7 +969,7 @@ TranGridWalk TranGridWalkFor(int32_t nProductID, int32_t udTranType) {
 
 bool LoadTranGrid(ctl::GridControl& grd, clsRptDef& RptDef, int32_t nSelRowID) {
   bool opened = true;
-  std::shared_ptr<const TranRows> before = std::dynamic_pointer_cast<const TranRows>(grd.rowSource());
+  std::shared_ptr<TranRows> before = LoadedRows()[&grd].lock();
   LoadReportGrid(
       grd, RptDef, nSelRowID,
       [&](GridLoad& load) {

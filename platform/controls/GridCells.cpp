@@ -171,7 +171,7 @@ void CellColumn::Resize(size_t rows, SpareBlocks* spares, bool ids) {
   if (cells_.empty()) return;
   for (size_t r = rows; r < cells_.size(); ++r) Release(cells_[r]);
   if (spares && rows < cells_.capacity() / 4) {
-    BigVector<uint64_t> kept(cells_.begin(), cells_.begin() + static_cast<ptrdiff_t>(rows));
+    BigVector<uint64_t> kept(cells_.begin(), cells_.begin() + static_cast<ptrdiff_t>(std::min(rows, cells_.size())));
     cells_.swap(kept);
     spares->Keep(kept);
   } else if (spares && rows > cells_.capacity()) {

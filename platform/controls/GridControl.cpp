@@ -106,7 +106,8 @@ class FrozenHeader : public QHeaderView {
 GridControl::GridControl(QWidget* parent) : QWidget(parent) {
   data_.SetCols(1);
   data_.SetRows(1);
-  model_ = new grid::GridModel(*this);
+  model_ = new grid::GridModel(*this, this);
+  connect(model_, &grid::GridModel::Edited, this, &GridControl::EditorCommitted);
   view_ = new grid::GridView(*this, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -311,6 +312,7 @@ void GridControl::SetIntCell(int row, int col, int64_t value) {
 }
 
 int GridControl::ResolvedAlignment(int row, int col) const {
+  CheckCell(row, col);
   int a = data_.Style(row, col).alignment;
   if (a < 0) a = data_.Column(col).alignment;
   if (a >= 0 && a != flexAlignGeneral) return a;

@@ -150,7 +150,6 @@ class GridControl : public QWidget {
   // filler whose rows are a table's records. Cutting the rows back to those before
   // lets the source go.
   void setRowSource(std::shared_ptr<const grid::RowSource> source, uint32_t items);
-  std::shared_ptr<const grid::RowSource> rowSource() const { return data_.AllRows().Source(); }
 
   // Cell (row, col) takes the contents of cell (fromRow, col), sharing its stored copy:
   // for a filler that writes the same text many times.
@@ -237,6 +236,11 @@ class GridControl : public QWidget {
   // For printing: the columns to print (not hidden, width above 0) and a cell's look.
   std::vector<int> VisibleCols() const;
   GridCellLook CellLook(int row, int col) const;
+  // The alignment a cell is drawn with, as CellLook gives it (never flexAlignGeneral).
+  int ResolvedAlignment(int row, int col) const;
+  // 1 when row 0 is the heading shown as the header, else 0.
+  int HeaderRows() const { return fixedRows_ >= 1 && data_.Rows() >= 1 ? 1 : 0; }
+  bool IsFixed(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
   // Prints the grid as one job on the current printer (rows not hidden, the heading row
   // on every page); margins in twips. The caller shows any printer dialog first.
   // False when the job was cancelled or failed.
@@ -264,7 +268,6 @@ class GridControl : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend class grid::GridModel;
   friend class grid::GridView;
 
   void Sort(int order, bool shown);
@@ -284,9 +287,6 @@ class GridControl : public QWidget {
   }
   [[noreturn]] static void OutOfRange();
   void SetIntCell(int row, int col, int64_t value);
-  int HeaderRows() const { return fixedRows_ >= 1 && data_.Rows() >= 1 ? 1 : 0; }
-  bool IsFixed(int row, int col) const { return row < fixedRows_ || col < fixedCols_; }
-  int ResolvedAlignment(int row, int col) const;
   void SetCurrent(int row, int col, int rowSel, int colSel);
   void ClampCurrent();
   void PlaceCurrent();

@@ -9,7 +9,6 @@
 #include <memory>
 #include <numeric>
 #include <optional>
-#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/controls/GridFormat.h"
@@ -83,21 +82,18 @@ void GridData::SetCols(int cols) {
 }
 
 void GridData::AttachSource(std::shared_ptr<const RowSource> source, uint32_t items) {
-  if (rows_->Source()) throw std::logic_error("GridData::AttachSource: the grid has a source");
+  rows_ = rows_->Attach(std::move(source), items);
   const size_t before = rowHidden_.size();
   // Room for the rows added below the items (a totals row) without growing the stores.
   const size_t room = before + items + RowOverlay::kRowsAdded;
   rowHidden_.reserve(room);
   styles_.ReserveRows(room);
-  // Without a source, the rows are the stored rows.
-  std::unique_ptr<StoredRows> stored(static_cast<StoredRows*>(rows_.release()));
-  rows_ = std::make_unique<RowOverlay>(std::move(stored), std::move(source), items);
   rowHidden_.resize(before + items, 0);
   styles_.ResizeRows(before + items);
 }
 
 void GridData::Unlayer() {
-  if (std::unique_ptr<StoredRows> stored = rows_->Unlayered()) rows_ = std::move(stored);
+  if (std::unique_ptr<GridRows> stored = rows_->Unlayered()) rows_ = std::move(stored);
 }
 
 void GridData::InsertRow(int at) {
@@ -126,23 +122,23 @@ void GridData::RemoveRows(const std::vector<int>& rows) {
 
 void GridData::CopyCell(int from, int row, int col) {
   const size_t to = Store(row);
-  const size_t own = rows_->StoredOf(static_cast<size_t>(from));
-  if (own != GridRows::kNotStored)
-    Cells(col).CopyCell(own, to);
+  if (const std::optional<size_t> own = rows_->StoredOf(static_cast<size_t>(from)))
+    StoredCells(col).CopyCell(*own, to);
   else
-    Cells(col).Set(to, CellAt(from, col));
+    StoredCells(col).Set(to, CellAt(from, col));
 }
 
 bool GridData::SetRaw(int row, int col, uint64_t raw, uint32_t generation, int from) {
-  if (from >= 0 && from < Rows() && rows_->StoredOf(static_cast<size_t>(from)) == GridRows::kNotStored) return false;
-  return Cells(col).SetRaw(Store(row), raw, generation);
+  if (from >= 0 && from < Rows() && !rows_->StoredOf(static_cast<size_t>(from))) return false;
+  return StoredCells(col).SetRaw(Store(row), raw, generation);
 }
 
 bool GridData::RawCell(int row, int col, uint64_t* raw, uint32_t* generation) const {
-  const size_t own = rows_->StoredOf(static_cast<size_t>(row));
-  if (own == GridRows::kNotStored) return false;
-  *raw = Cells(col).Raw(own);
-  *generation = Cells(col).Generation();
+  const std::optional<size_t> own = rows_->StoredOf(static_cast<size_t>(row));
+  if (!own) return false;
+  const CellColumn& cells = rows_->Stored().Column(col);
+  *raw = cells.Raw(*own);
+  *generation = cells.Generation();
   return true;
 }
 
@@ -203,7 +199,7 @@ void GridData::Clear(int r1, int r2, int c1, int c2, bool text, bool styles, boo
   if (r1 > r2 || c1 > c2) return;
   if (text) {
     for (int c = c1; c <= c2; ++c)
-      for (int r = r1; r <= r2; ++r) Cells(c).SetEmpty(Store(r));
+      for (int r = r1; r <= r2; ++r) StoredCells(c).SetEmpty(Store(r));
   }
   if (styles) styles_.ClearRange(static_cast<size_t>(r1), static_cast<size_t>(r2), static_cast<size_t>(c1),
                                  static_cast<size_t>(c2));
@@ -642,19 +638,19 @@ bool InPlace(const BigVector<uint32_t>& order, size_t first) {
 bool EntryOrder(const GridRows& rows, int col, size_t first, size_t n, const DateReader* dates,
                 const ComboList* shown, bool descending, BigVector<uint32_t>& order) {
   constexpr size_t kBlock = size_t{1} << 14;
-  std::vector<uint32_t> entries(std::min(n, kBlock));
-  const CellColumn* cells = nullptr;
   // Calls each(i, entry of row first + i) for every i; false when a block has no entries.
   const auto forEach = [&](const auto& each) {
     for (size_t b = 0; b < n; b += kBlock) {
       const size_t count = std::min(kBlock, n - b);
-      if ((cells = rows.Entries(col, first + b, count, entries.data())) == nullptr) return false;
+      const RowSourceFast::EntryIndex entries = rows.Entries(col, first + b, count);
+      if (entries.cells == nullptr) return false;
       for (size_t i = 0; i < count; ++i)
-        if (!each(b + i, entries[i])) return false;
+        if (!each(b + i, entries.of[i])) return false;
     }
     return true;
   };
-  if (n == 0 || (cells = rows.Entries(col, first, 1, entries.data())) == nullptr) return false;
+  const CellColumn* cells = n > 0 ? rows.Entries(col, first, 1).cells : nullptr;
+  if (cells == nullptr) return false;
   const size_t m = cells->Size();
   ColumnKeys k;
   k.own = shown ? ShownCells(*cells, *shown, 0, m) : nullptr;
@@ -689,18 +685,20 @@ bool EntryOrder(const GridRows& rows, int col, size_t first, size_t n, const Dat
 bool NumberOrder(const GridRows& rows, int col, size_t first, size_t n, bool descending,
                  BigVector<uint32_t>& order) {
   constexpr size_t kBlock = size_t{1} << 14;
-  std::vector<double> values(std::min(n, kBlock));
+  std::optional<std::vector<double>> values = rows.Numbers(col, first, std::min(n, kBlock));
+  if (!values) return false;
   BigVector<uint64_t> keys(n);
   for (size_t b = 0; b < n; b += kBlock) {
     const size_t count = std::min(kBlock, n - b);
-    if (!rows.Numbers(col, first + b, count, values.data())) return false;
+    if (b > 0 && !(values = rows.Numbers(col, first + b, count))) return false;
     // Empty cells first (last when descending), then numbers by value.
     for (size_t i = 0; i < count; ++i) {
-      const uint64_t key = std::isnan(values[i]) ? 0 : OrderedBits(std::bit_cast<uint64_t>(values[i]));
+      const double v = (*values)[i];
+      const uint64_t key = std::isnan(v) ? 0 : OrderedBits(std::bit_cast<uint64_t>(v));
       keys[b + i] = descending ? ~key : key;
     }
   }
-  values = {};
+  values.reset();
   order.resize(n);
   if (CountingOrder(keys, false, static_cast<uint32_t>(first), order)) return true;
   // Stable passes over the places, one per byte that is not the same in every key.
@@ -727,7 +725,7 @@ void GridData::Sort(int r1, int r2, int c1, int c2, bool descending, bool shown)
   const size_t first = static_cast<size_t>(r1);
   const size_t n = static_cast<size_t>(r2 - r1 + 1);
   std::optional<DateReader> reader;
-  if (c1 == c2 && rows_->Source()) {
+  if (c1 == c2) {
     if (Column(c1).dataType == kDateType) reader.emplace();
     const ComboList* combo = shown && Column(c1).combo.Maps() ? &Column(c1).combo : nullptr;
     BigVector<uint32_t> order;

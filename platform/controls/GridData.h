@@ -72,22 +72,21 @@ class GridData {
   void RemoveRows(const std::vector<int>& rows);
 
   // Appends the items [0, items) of `source` as rows, in that order: the rows become a
-  // RowOverlay, until no row names an item.
+  // RowOverlay, until no row names an item. std::logic_error when the grid has a
+  // source's items already.
   void AttachSource(std::shared_ptr<const RowSource> source, uint32_t items);
   const GridRows& AllRows() const { return *rows_; }
 
-  // The stored cells: indexed by row while the grid has no source.
-  CellColumn& Cells(int col) { return rows_->Stored().Column(col); }
-  const CellColumn& Cells(int col) const { return rows_->Stored().Column(col); }
-  Cell CellAt(int row, int col) const { return rows_->CellAt(static_cast<size_t>(row), col); }
+  Cell CellAt(int row, int col) const { return rows_->CellAt(static_cast<uint32_t>(row), col); }
   // Rows [first, first + n) of column `col` (GridRows::Cells).
   std::shared_ptr<const CellColumn> ColumnCells(int col, size_t first, size_t n, size_t* base) const {
     return rows_->Cells(col, first, n, base);
   }
   QString Text(int row, int col) const { return CellAt(row, col).ToString(); }
-  void SetText(int row, int col, QStringView text) { Cells(col).SetText(Store(row), text); }
-  void SetInt(int row, int col, int64_t value) { Cells(col).SetInt(Store(row), value); }
-  void SetDouble(int row, int col, double value) { Cells(col).SetDouble(Store(row), value); }
+  void SetText(int row, int col, QStringView text) { StoredCells(col).SetText(Store(row), text); }
+  void SetInt(int row, int col, int64_t value) { StoredCells(col).SetInt(Store(row), value); }
+  void SetDouble(int row, int col, double value) { StoredCells(col).SetDouble(Store(row), value); }
+  void Set(int row, int col, const Cell& cell) { StoredCells(col).Set(Store(row), cell); }
   // Cell (row, col) takes the contents of cell (from, col) (CellColumn::CopyCell).
   void CopyCell(int from, int row, int col);
   // Cell (row, col) takes `raw`, read from cell (from, col) while the column's generation
@@ -107,10 +106,10 @@ class GridData {
   GridStyles& Styles() { return styles_; }
   const GridStyles& Styles() const { return styles_; }
 
-  QVariant RowData(int row) const { return rows_->Data(static_cast<size_t>(row)); }
+  QVariant RowData(int row) const { return rows_->Data(static_cast<uint32_t>(row)); }
   // The row's data as an integer (as RowData(row).toLongLong(), without a variant for
   // the usual stored integer).
-  int64_t RowDataInt(int row) const { return rows_->DataInt(static_cast<size_t>(row)); }
+  int64_t RowDataInt(int row) const { return rows_->RowData(static_cast<uint32_t>(row)); }
   void SetRowData(int row, const QVariant& value);
   void SetRowData(int row, int64_t value) { rows_->Stored().RowDataCells().SetInt(Store(row), value); }
   bool RowHidden(int row) const { return rowHidden_[static_cast<size_t>(row)] != 0; }
@@ -141,6 +140,7 @@ class GridData {
  private:
   // The stored row holding row `row`, made one first for an item's row.
   size_t Store(int row) { return rows_->Store(static_cast<size_t>(row)); }
+  CellColumn& StoredCells(int col) { return rows_->Stored().Column(col); }
   // The stored rows alone once no row names an item of the source (RowOverlay).
   void Unlayer();
   // Rows [first, first + n) take the rows order[0, n) held.

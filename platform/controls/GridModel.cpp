@@ -21,10 +21,10 @@ Qt::Alignment QtAlignment(int alignment) {
   return h | v;
 }
 
-GridModel::GridModel(GridControl& grid) : QAbstractTableModel(&grid), grid_(grid) {}
+GridModel::GridModel(const GridControl& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
 
 bool GridModel::Rebuild(int firstChanged) {
-  const GridData& data = grid_.data_;
+  const GridData& data = grid_.Data();
   const int offset = grid_.HeaderRows();
   const int kept = offset == offset_ && data.Cols() == cols_ ? ModelRowsBefore(firstChanged) : 0;
   // Counts the rows first: the views see the new ones only inside the insertion.
@@ -65,7 +65,7 @@ int GridModel::ModelRowsBefore(int gridRow) const {
 }
 
 void GridModel::MapFrom(int kept) {
-  const GridData& data = grid_.data_;
+  const GridData& data = grid_.Data();
   const bool mapped = data.HiddenRowCount() > 0;
   if (!mapped) {
     visible_ = {};
@@ -98,7 +98,7 @@ void GridModel::Refresh(int r1, int r2) {
 int GridModel::GridRow(int modelRow) const {
   if (modelRow < 0 || modelRow >= rows_) return -1;
   const int row = mapped_ ? visible_[static_cast<size_t>(modelRow)] : modelRow + offset_;
-  return row < grid_.data_.Rows() ? row : -1;
+  return row < grid_.Data().Rows() ? row : -1;
 }
 
 int GridModel::ModelRow(int gridRow) const {
@@ -119,27 +119,27 @@ int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid
 int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
 
 QVariant GridModel::CellRole(int row, int col, int role) const {
-  if (row < 0 || col >= grid_.data_.Cols()) return {};
+  if (row < 0 || col >= grid_.Data().Cols()) return {};
   switch (role) {
-    case Qt::DisplayRole: return grid_.data_.DisplayText(row, col);
-    case Qt::EditRole: return grid_.data_.Text(row, col);
+    case Qt::DisplayRole: return grid_.Data().DisplayText(row, col);
+    case Qt::EditRole: return grid_.Data().Text(row, col);
     case Qt::TextAlignmentRole: {
       int a = static_cast<int>(QtAlignment(grid_.ResolvedAlignment(row, col)));
-      if (grid_.wordWrap_) a |= Qt::TextWordWrap;
+      if (grid_.WordWrap()) a |= Qt::TextWordWrap;
       return a;
     }
     case Qt::BackgroundRole: {
-      const uint32_t back = grid_.data_.Style(row, col).backColor;
+      const uint32_t back = grid_.Data().Style(row, col).backColor;
       if (back != kNoColor) return ui::ColorFromBgr(back);
       if (grid_.IsFixed(row, col)) return grid_.palette().color(QPalette::Button);
       return {};
     }
     case Qt::ForegroundRole: {
-      const uint32_t fore = grid_.data_.Style(row, col).foreColor;
+      const uint32_t fore = grid_.Data().Style(row, col).foreColor;
       return fore == kNoColor ? QVariant() : QVariant(ui::ColorFromBgr(fore));
     }
     case Qt::FontRole: {
-      if (grid_.data_.Style(row, col).bold != 1) return {};
+      if (grid_.Data().Style(row, col).bold != 1) return {};
       QFont bold = grid_.view()->font();
       bold.setBold(true);
       return bold;
@@ -154,7 +154,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || offset_ == 0 || grid_.data_.Rows() == 0) return {};
+  if (orientation != Qt::Horizontal || offset_ == 0 || grid_.Data().Rows() == 0) return {};
   if (role == Qt::BackgroundRole) return {};
   return CellRole(0, section, role);
 }
@@ -163,14 +163,14 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   const int row = GridRow(index.row());
-  if (grid_.editable_ != flexEDNone && row >= 0 && !grid_.IsFixed(row, index.column())) f |= Qt::ItemIsEditable;
+  if (grid_.Editable() != flexEDNone && row >= 0 && !grid_.IsFixed(row, index.column())) f |= Qt::ItemIsEditable;
   return f;
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   const int row = GridRow(index.row());
-  if (role != Qt::EditRole || row < 0 || index.column() >= grid_.data_.Cols()) return false;
-  grid_.EditorCommitted(row, index.column(), value.toString());
+  if (role != Qt::EditRole || row < 0 || index.column() >= grid_.Data().Cols()) return false;
+  emit Edited(row, index.column(), value.toString());
   return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// GridModel: the item model through which the views show a GridControl. Model rows
+// GridModel: the item model through which the views show a GridControl, read through
+// the grid's public members; an edit committed is handed back as Edited. Model rows
 // are the grid's visible rows below the heading row (row 0 is the horizontal header;
 // hidden rows are left out of the row mapping, not hidden in the views); model columns
 // are the grid's columns. The model keeps the row mapping it last announced, so the
@@ -24,7 +25,7 @@ class GridModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit GridModel(GridControl& grid);
+  GridModel(const GridControl& grid, QObject* parent);
 
   // Announces the grid's present rows and columns. When only rows from grid row
   // `firstChanged` on changed (and the columns and heading did not), the rows above
@@ -49,13 +50,17 @@ class GridModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+ signals:
+  // The editor of grid cell (row, col) committed `text`.
+  void Edited(int row, int col, const QString& text);
+
  private:
   QVariant CellRole(int row, int col, int role) const;
   int ModelRowsBefore(int gridRow) const;
   // Maps the grid's rows from model row `kept` on (the rows above are unchanged).
   void MapFrom(int kept);
 
-  GridControl& grid_;
+  const GridControl& grid_;
   int rows_ = 0;  // model rows announced
   int cols_ = 0;
   int offset_ = 0;             // grid row of model row 0 when no row is hidden

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 
 #include "platform/controls/GridData.h"
 
 namespace ctl::grid {
 
-Cell RowSource::ItemCell(uint32_t item, int col) const {
+Cell RowSource::CellAt(uint32_t row, int col) const {
   CellColumn one;
   one.Resize(1);
-  Fill(col, &item, 1, one, 0);
+  Fill(col, &row, 1, one, 0);
   return one.At(0);
 }
 
@@ -60,8 +61,8 @@ void StoredRows::Permute(size_t first, const BigVector<uint32_t>& order, Permute
   rowData_.Permute(first, order, room);
 }
 
-void StoredRows::Fill(int col, const uint32_t* items, size_t n, CellColumn& out, size_t at) const {
-  for (size_t i = 0; i < n; ++i) CopyCell(Column(col), items[i], out, at + i);
+void StoredRows::Fill(int col, const uint32_t* rows, size_t n, CellColumn& out, size_t at) const {
+  for (size_t i = 0; i < n; ++i) CopyCell(Column(col), rows[i], out, at + i);
 }
 
 std::shared_ptr<const CellColumn> StoredRows::Cells(int col, size_t first, size_t, size_t* base) const {
@@ -69,118 +70,132 @@ std::shared_ptr<const CellColumn> StoredRows::Cells(int col, size_t first, size_
   return std::shared_ptr<const CellColumn>(std::shared_ptr<const CellColumn>(), &Column(col));
 }
 
+std::unique_ptr<GridRows> StoredRows::Attach(std::shared_ptr<const RowSource> source, uint32_t items) {
+  auto taken = std::make_unique<StoredRows>(spares_, info_);
+  taken->columns_.swap(columns_);
+  std::swap(taken->rowData_, rowData_);
+  taken->free_.swap(free_);
+  return std::make_unique<RowOverlay>(std::move(taken), std::move(source), items);
+}
+
 // ---- RowOverlay ---------------------------------------------------------------------
 
 RowOverlay::RowOverlay(std::unique_ptr<StoredRows> stored, std::shared_ptr<const RowSource> source, uint32_t items)
     : GridRows(stored.get()), own_(std::move(stored)), source_(std::move(source)) {
-  const size_t before = Stored().Size();
-  map_.reserve(before + items + kRowsAdded);
-  map_.resize(before + items);
-  for (size_t r = 0; r < before; ++r) map_[r] = kStored | static_cast<uint32_t>(r);
-  std::iota(map_.begin() + static_cast<ptrdiff_t>(before), map_.end(), 0u);
+  const size_t before = own_->Size();
+  index_.reserve(before + items + kRowsAdded);
+  item_.reserve(before + items + kRowsAdded);
+  index_.resize(before + items);
+  item_.resize(before + items, 1);
+  std::iota(index_.begin(), index_.begin() + static_cast<ptrdiff_t>(before), 0u);
+  std::iota(index_.begin() + static_cast<ptrdiff_t>(before), index_.end(), 0u);
+  std::fill(item_.begin(), item_.begin() + static_cast<ptrdiff_t>(before), uint8_t{0});
 }
 
-void RowOverlay::Drop(uint32_t m) {
-  if (m & kStored)
-    Stored().Release(m & ~kStored);
-  else
+void RowOverlay::Drop(size_t row) {
+  if (item_[row])
     whole_ = false;
+  else
+    own_->Release(index_[row]);
 }
 
 void RowOverlay::Resize(size_t rows) {
-  const size_t before = map_.size();
+  const size_t before = index_.size();
   if (rows < before) {
-    for (size_t r = rows; r < before; ++r) Drop(map_[r]);
-    ResizeReleasing(map_, rows, uint32_t{0});
+    for (size_t r = rows; r < before; ++r) Drop(r);
+    ResizeReleasing(index_, rows, uint32_t{0});
+    ResizeReleasing(item_, rows, uint8_t{0});
   }
-  for (size_t r = before; r < rows; ++r) map_.push_back(kStored | static_cast<uint32_t>(Stored().Add()));
+  for (size_t r = before; r < rows; ++r) {
+    index_.push_back(static_cast<uint32_t>(own_->Add()));
+    item_.push_back(0);
+  }
 }
 
 void RowOverlay::Insert(size_t at) {
-  const uint32_t m = kStored | static_cast<uint32_t>(Stored().Add());
-  map_.insert(map_.begin() + static_cast<ptrdiff_t>(at), m);
+  index_.insert(index_.begin() + static_cast<ptrdiff_t>(at), static_cast<uint32_t>(own_->Add()));
+  item_.insert(item_.begin() + static_cast<ptrdiff_t>(at), 0);
 }
 
 void RowOverlay::Erase(const std::vector<int>& rows) {
-  for (int r : rows) Drop(map_[static_cast<size_t>(r)]);
-  EraseAt(map_, rows);
+  for (int r : rows) Drop(static_cast<size_t>(r));
+  EraseAt(index_, rows);
+  EraseAt(item_, rows);
 }
 
 void RowOverlay::Permute(size_t first, const BigVector<uint32_t>& order, PermuteRoom& room) {
-  PermuteInto(map_, first, order, room.narrow);
+  PermuteInto(index_, first, order, room.narrow);
+  BigVector<uint8_t> old;
+  PermuteInto(item_, first, order, old);
 }
 
 size_t RowOverlay::Store(size_t row) {
-  uint32_t& m = map_[row];
-  if (m & kStored) return m & ~kStored;
-  const uint32_t item = m;
-  const size_t own = Stored().Add();
-  for (int c = 0; c < static_cast<int>(Stored().Cols()); ++c) source_->Fill(c, &item, 1, Stored().Column(c), own);
-  Stored().RowDataCells().SetInt(own, source_->RowData(item));
-  m = kStored | static_cast<uint32_t>(own);
+  if (!item_[row]) return index_[row];
+  const uint32_t item = index_[row];
+  const size_t own = own_->Add();
+  for (int c = 0; c < static_cast<int>(own_->Cols()); ++c) source_->Fill(c, &item, 1, own_->Column(c), own);
+  own_->RowDataCells().SetInt(own, source_->RowData(item));
+  index_[row] = static_cast<uint32_t>(own);
+  item_[row] = 0;
   whole_ = false;
   return own;
 }
 
-Cell RowOverlay::CellAt(size_t row, int col) const {
-  const uint32_t m = map_[row];
-  return m & kStored ? Stored().CellAt(m & ~kStored, col) : source_->ItemCell(m, col);
+void RowOverlay::Fill(int col, const uint32_t* rows, size_t n, CellColumn& out, size_t at) const {
+  for (size_t i = 0; i < n; ++i) out.Set(at + i, CellAt(rows[i], col));
 }
 
 std::shared_ptr<const CellColumn> RowOverlay::Cells(int col, size_t first, size_t n, size_t* base) const {
   auto cells = std::make_shared<CellColumn>();
   cells->Resize(n);
   // Runs of items, and of stored rows, each read from where they are.
-  const uint32_t* map = map_.data() + first;
-  std::vector<uint32_t> run;
   for (size_t i = 0; i < n;) {
-    const uint32_t kind = map[i] & kStored;
-    size_t end = i + 1;
-    while (end < n && (map[end] & kStored) == kind) ++end;
-    if (kind == 0) {
-      source_->Fill(col, map + i, end - i, *cells, i);
-    } else {
-      run.assign(map + i, map + end);
-      for (uint32_t& r : run) r &= ~kStored;
-      Stored().Fill(col, run.data(), run.size(), *cells, i);
+    const size_t start = i;
+    while (++i < n && item_[first + i] == item_[first + start]) {
     }
-    i = end;
+    Under(first + start).Fill(col, index_.data() + first + start, i - start, *cells, start);
   }
   *base = 0;
   return cells;
 }
 
-QVariant RowOverlay::Data(size_t row) const {
-  const uint32_t m = map_[row];
-  return m & kStored ? Stored().Data(m & ~kStored) : QVariant::fromValue<qlonglong>(source_->RowData(m));
-}
-
-int64_t RowOverlay::DataInt(size_t row) const {
-  const uint32_t m = map_[row];
-  return m & kStored ? Stored().DataInt(m & ~kStored) : source_->RowData(m);
-}
-
 const RowSourceFast* RowOverlay::FastItems(size_t first, size_t n) const {
   const RowSourceFast* fast = source_->Fast();
-  const uint32_t* map = map_.data() + first;
-  if (fast == nullptr || std::any_of(map, map + n, [](uint32_t m) { return (m & kStored) != 0; })) return nullptr;
+  const uint8_t* item = item_.data() + first;
+  if (fast == nullptr || std::find(item, item + n, uint8_t{0}) != item + n) return nullptr;
   return fast;
 }
 
-const CellColumn* RowOverlay::Entries(int col, size_t first, size_t n, uint32_t* entries) const {
-  const RowSourceFast* fast = FastItems(first, n);
-  return fast ? fast->Entries(col, map_.data() + first, n, entries) : nullptr;
+std::optional<RowSourceFast::WidthCells> RowOverlay::Widths(int col) const {
+  const RowSourceFast* fast = whole_ ? source_->Fast() : nullptr;
+  return fast ? fast->Widths(col) : std::nullopt;
 }
 
-bool RowOverlay::Numbers(int col, size_t first, size_t n, double* values) const {
+RowSourceFast::EntryIndex RowOverlay::Entries(int col, size_t first, size_t n) const {
   const RowSourceFast* fast = FastItems(first, n);
-  return fast && fast->Numbers(col, map_.data() + first, n, values);
+  return fast ? fast->Entries(col, index_.data() + first, n) : RowSourceFast::EntryIndex{};
 }
 
-std::unique_ptr<StoredRows> RowOverlay::Unlayered() {
-  for (size_t r = 0; r < map_.size(); ++r)
-    if (map_[r] != (kStored | r)) return nullptr;
-  Stored().Resize(map_.size());
+std::optional<std::vector<double>> RowOverlay::Numbers(int col, size_t first, size_t n) const {
+  const RowSourceFast* fast = FastItems(first, n);
+  return fast ? fast->Numbers(col, index_.data() + first, n) : std::nullopt;
+}
+
+std::unique_ptr<GridRows> RowOverlay::Attach(std::shared_ptr<const RowSource>, uint32_t) {
+  throw std::logic_error("GridData::AttachSource: the grid has a source");
+}
+
+std::unique_ptr<GridRows> RowOverlay::Unlayered() {
+  if (std::find(item_.begin(), item_.end(), uint8_t{1}) != item_.end()) return nullptr;
+  // The stored rows in the grid's order, those released after them.
+  BigVector<uint32_t> order(own_->Size());
+  std::vector<bool> placed(order.size());
+  for (size_t r = 0; r < index_.size(); ++r) placed[order[r] = index_[r]] = true;
+  for (size_t s = 0, at = index_.size(); s < placed.size(); ++s)
+    if (!placed[s]) order[at++] = static_cast<uint32_t>(s);
+  PermuteRoom room;
+  own_->Permute(0, order, room);
+  own_->Resize(index_.size());
   return std::move(own_);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-// The rows a grid reads. A RowSource makes the cells of its items a column at a time;
-// sources are read-only once a grid reads them and safe to read from several threads at
-// once. GridRows are a grid's rows in order: StoredRows, rows whose cells the grid
-// stores (one CellColumn per column and one of row data), or a RowOverlay, a source's
-// items with stored rows laid over them (rows added, and items written to, which first
-// become stored rows: their overrides). Rows are checked by the caller; not
-// thread-safe but for reading.
+// The rows a grid reads, each kind through one interface (RowSource): a filler's items
+// (its records, whose cells are made when read), StoredRows (cells the grid stores) and
+// a RowOverlay (a source's items with stored rows laid over them: rows added, and items
+// written to, which first become stored rows). The last two are GridRows, the rows a
+// grid holds and edits. A source is read-only once a grid reads it and safe to read from
+// several threads at once; GridRows are not thread-safe but for reading. Rows are
+// checked by the caller.
 
 #include <QVariant>
 #include <cstdint>
@@ -23,12 +23,13 @@ class RowSourceFast;
 class RowSource {
  public:
   virtual ~RowSource() = default;
-  // Writes column `col`'s cells of items[0, n) to cells [at, at + n) of `out`, as a
+  // Writes column `col`'s cells of rows[0, n) to cells [at, at + n) of `out`, as a
   // grid's stored cells would hold them; `out` belongs to the caller's thread.
-  virtual void Fill(int col, const uint32_t* items, size_t n, CellColumn& out, size_t at) const = 0;
-  virtual int64_t RowData(uint32_t item) const = 0;
-  // Column `col`'s cell of `item`.
-  virtual Cell ItemCell(uint32_t item, int col) const;
+  virtual void Fill(int col, const uint32_t* rows, size_t n, CellColumn& out, size_t at) const = 0;
+  // The row's data as an integer (as Data(row).toLongLong()).
+  virtual int64_t RowData(uint32_t row) const = 0;
+  virtual QVariant Data(uint32_t row) const { return QVariant::fromValue<qlonglong>(RowData(row)); }
+  virtual Cell CellAt(uint32_t row, int col) const;
   // What the source offers to size and sort faster, or nullptr.
   virtual const RowSourceFast* Fast() const { return nullptr; }
 };
@@ -42,18 +43,23 @@ class RowSourceFast {
     CellColumn cells;
     bool extremes = false;
   };
+  // A column's cells of some items, each one of a few cells: those cells (as Fill writes
+  // them), and the index there of each item's cell.
+  struct EntryIndex {
+    const CellColumn* cells = nullptr;  // nullptr: the column is not of that kind
+    std::vector<uint32_t> of;
+  };
   // Nothing when the source has none at hand for column `col`.
   virtual std::optional<WidthCells> Widths(int col) const = 0;
-  // For a column whose cells are each one of a few cells (dates, types, names): those
-  // cells (as Fill writes them), with the index there of items[i]'s cell in entries[i].
-  // nullptr when the column is not of that kind. Sorting uses it.
-  virtual const CellColumn* Entries(int col, const uint32_t* items, size_t n, uint32_t* entries) const = 0;
-  // For a column whose cells of items[0, n) are each a number or empty: their numbers in
-  // values[i], NaN for an empty cell. False when they are not all of that kind. Sorting
-  // uses it, making no cells.
-  virtual bool Numbers(int col, const uint32_t* items, size_t n, double* values) const {
-    (void)col, (void)items, (void)n, (void)values;
-    return false;
+  // For a column whose cells are each one of a few cells (dates, types, names): the
+  // index of items[0, n)'s cells. Sorting uses it.
+  virtual EntryIndex Entries(int col, const uint32_t* items, size_t n) const = 0;
+  // For a column whose cells of items[0, n) are each a number or empty: their numbers,
+  // NaN for an empty cell; nothing when they are not all of that kind. Sorting uses it,
+  // making no cells.
+  virtual std::optional<std::vector<double>> Numbers(int col, const uint32_t* items, size_t n) const {
+    (void)col, (void)items, (void)n;
+    return std::nullopt;
   }
 
  protected:
@@ -62,15 +68,11 @@ class RowSourceFast {
 
 class StoredRows;
 
-// A grid's rows, in order.
-class GridRows {
+// A grid's rows, rows [0, Size()) of the source they are.
+class GridRows : public RowSource {
  public:
-  static constexpr size_t kNotStored = ~size_t{0};
-
-  virtual ~GridRows() = default;
   virtual size_t Size() const = 0;
-  // Rows cut go; rows added or inserted are stored rows, empty (StoredRows::Resize
-  // forgets the rows released).
+  // Rows cut go; rows added or inserted are stored rows, empty.
   virtual void Resize(size_t rows) = 0;
   virtual void Insert(size_t at) = 0;
   // Removes the rows `rows` (ascending, distinct).
@@ -78,38 +80,33 @@ class GridRows {
   // Rows first + i take the rows order[i] held.
   virtual void Permute(size_t first, const BigVector<uint32_t>& order, PermuteRoom& room) = 0;
 
-  virtual Cell CellAt(size_t row, int col) const = 0;
-  // Rows [first, first + n) of column `col` as cells [base, base + n) of the column
-  // returned: the stored column itself, or a copy made now (base 0).
-  virtual std::shared_ptr<const CellColumn> Cells(int col, size_t first, size_t n, size_t* base) const = 0;
-  virtual QVariant Data(size_t row) const = 0;
-  // As Data(row).toLongLong(), without a variant for the usual integer.
-  virtual int64_t DataInt(size_t row) const = 0;
-
-  // The stored rows, and the one of them holding row `row` (kNotStored for an item's).
+  // The stored rows, and the one of them holding row `row` (none for an item's).
   StoredRows& Stored() { return *stored_; }
   const StoredRows& Stored() const { return *stored_; }
-  virtual size_t StoredOf(size_t row) const = 0;
+  virtual std::optional<size_t> StoredOf(size_t row) const = 0;
   // The same, making an item's row a stored row first.
   virtual size_t Store(size_t row) = 0;
+  // Rows [first, first + n) of column `col` as cells [base, base + n) of the column
+  // returned: the rows' own column, or a copy made now (base 0).
+  virtual std::shared_ptr<const CellColumn> Cells(int col, size_t first, size_t n, size_t* base) const = 0;
+  // Column `col`'s cells indexed by row, when the rows hold them so; else nullptr
+  // (Cells makes them).
+  virtual const CellColumn* RowCells(int col) const = 0;
 
-  // The source beneath, if any; whether the rows are its items, each once, none written.
-  virtual std::shared_ptr<const RowSource> Source() const { return nullptr; }
-  virtual bool WholeSource() const { return false; }
-  // When rows [first, first + n) are all items of a source offering entries for column
-  // `col`: RowSourceFast::Entries of their items; else nullptr.
-  virtual const CellColumn* Entries(int col, size_t first, size_t n, uint32_t* entries) const {
-    (void)col, (void)first, (void)n, (void)entries;
-    return nullptr;
-  }
-  // The same for RowSourceFast::Numbers; false when a row is not an item.
-  virtual bool Numbers(int col, size_t first, size_t n, double* values) const {
-    (void)col, (void)first, (void)n, (void)values;
-    return false;
-  }
-  // Rows standing alone once the source beneath has no row left: the stored rows in
-  // order, taken from here. nullptr while the source has rows.
-  virtual std::unique_ptr<StoredRows> Unlayered() { return nullptr; }
+  // When the rows are the items of a source, each once, none written:
+  // RowSourceFast::Widths of column `col`; else nothing.
+  virtual std::optional<RowSourceFast::WidthCells> Widths(int col) const = 0;
+  // When rows [first, first + n) are all items of a source offering them:
+  // RowSourceFast::Entries and Numbers of their items; else none.
+  virtual RowSourceFast::EntryIndex Entries(int col, size_t first, size_t n) const = 0;
+  virtual std::optional<std::vector<double>> Numbers(int col, size_t first, size_t n) const = 0;
+
+  // These rows, then the items [0, items) of `source`, taking these rows' cells;
+  // std::logic_error when the rows have a source already.
+  virtual std::unique_ptr<GridRows> Attach(std::shared_ptr<const RowSource> source, uint32_t items) = 0;
+  // The stored rows alone, in order, once no row is an item (taken from here); else
+  // nullptr.
+  virtual std::unique_ptr<GridRows> Unlayered() { return nullptr; }
 
  protected:
   explicit GridRows(StoredRows* stored) : stored_(stored) {}
@@ -118,13 +115,14 @@ class GridRows {
   StoredRows* stored_;
 };
 
-// Stored row r is the grid's row r when they are the grid's rows.
-class StoredRows final : public RowSource, public GridRows {
+// Stored row r is row r.
+class StoredRows final : public GridRows {
  public:
   // Columns take room from `spares`, and list columns (`info`, the grid's column
   // settings) grow as columns of ids; both outlive the rows.
-  StoredRows(SpareBlocks* spares, const std::vector<ColumnInfo>* info)
-      : GridRows(this), spares_(spares), info_(info) {}
+  StoredRows(SpareBlocks* spares, const std::vector<ColumnInfo>* info) : GridRows(this), spares_(spares), info_(info) {}
+  StoredRows(const StoredRows&) = delete;
+  StoredRows& operator=(const StoredRows&) = delete;
 
   CellColumn& Column(int col) { return columns_[static_cast<size_t>(col)]; }
   const CellColumn& Column(int col) const { return columns_[static_cast<size_t>(col)]; }
@@ -136,23 +134,26 @@ class StoredRows final : public RowSource, public GridRows {
   size_t Add();
   void Release(size_t row);
 
-  void Fill(int col, const uint32_t* items, size_t n, CellColumn& out, size_t at) const override;
-  int64_t RowData(uint32_t item) const override { return DataInt(item); }
-  Cell ItemCell(uint32_t item, int col) const override { return Column(col).At(item); }
+  void Fill(int col, const uint32_t* rows, size_t n, CellColumn& out, size_t at) const override;
+  int64_t RowData(uint32_t row) const override {
+    return rowData_.Kind(row) == CellKind::Int ? rowData_.IntValue(row) : Data(row).toLongLong();
+  }
+  QVariant Data(uint32_t row) const override { return rowData_.At(row).ToVariant(); }
+  Cell CellAt(uint32_t row, int col) const override { return Column(col).At(row); }
+  std::shared_ptr<const CellColumn> Cells(int col, size_t first, size_t n, size_t* base) const override;
 
   size_t Size() const override { return rowData_.Size(); }
   void Resize(size_t rows) override;
   void Insert(size_t at) override;
   void Erase(const std::vector<int>& rows) override;
   void Permute(size_t first, const BigVector<uint32_t>& order, PermuteRoom& room) override;
-  Cell CellAt(size_t row, int col) const override { return Column(col).At(row); }
-  std::shared_ptr<const CellColumn> Cells(int col, size_t first, size_t n, size_t* base) const override;
-  QVariant Data(size_t row) const override { return rowData_.At(row).ToVariant(); }
-  int64_t DataInt(size_t row) const override {
-    return rowData_.Kind(row) == CellKind::Int ? rowData_.IntValue(row) : Data(row).toLongLong();
-  }
-  size_t StoredOf(size_t row) const override { return row; }
+  std::optional<size_t> StoredOf(size_t row) const override { return row; }
   size_t Store(size_t row) override { return row; }
+  const CellColumn* RowCells(int col) const override { return &Column(col); }
+  std::optional<RowSourceFast::WidthCells> Widths(int) const override { return std::nullopt; }
+  RowSourceFast::EntryIndex Entries(int, size_t, size_t) const override { return {}; }
+  std::optional<std::vector<double>> Numbers(int, size_t, size_t) const override { return std::nullopt; }
+  std::unique_ptr<GridRows> Attach(std::shared_ptr<const RowSource> source, uint32_t items) override;
 
  private:
   SpareBlocks* spares_;
@@ -164,42 +165,49 @@ class StoredRows final : public RowSource, public GridRows {
 
 class RowOverlay final : public GridRows {
  public:
-  // Rows added below the items (a totals row) that the map holds room for.
+  // Rows added below the items (a totals row) that the row arrays hold room for.
   static constexpr size_t kRowsAdded = 64;
   // The rows of `stored` (in order), then the items [0, items) of `source`.
   RowOverlay(std::unique_ptr<StoredRows> stored, std::shared_ptr<const RowSource> source, uint32_t items);
 
-  size_t Size() const override { return map_.size(); }
+  void Fill(int col, const uint32_t* rows, size_t n, CellColumn& out, size_t at) const override;
+  int64_t RowData(uint32_t row) const override { return Under(row).RowData(index_[row]); }
+  QVariant Data(uint32_t row) const override { return Under(row).Data(index_[row]); }
+  Cell CellAt(uint32_t row, int col) const override { return Under(row).CellAt(index_[row], col); }
+  std::shared_ptr<const CellColumn> Cells(int col, size_t first, size_t n, size_t* base) const override;
+
+  size_t Size() const override { return index_.size(); }
   void Resize(size_t rows) override;
   void Insert(size_t at) override;
   void Erase(const std::vector<int>& rows) override;
   void Permute(size_t first, const BigVector<uint32_t>& order, PermuteRoom& room) override;
-  Cell CellAt(size_t row, int col) const override;
-  std::shared_ptr<const CellColumn> Cells(int col, size_t first, size_t n, size_t* base) const override;
-  QVariant Data(size_t row) const override;
-  int64_t DataInt(size_t row) const override;
-  size_t StoredOf(size_t row) const override {
-    const uint32_t m = map_[row];
-    return m & kStored ? m & ~kStored : kNotStored;
+  std::optional<size_t> StoredOf(size_t row) const override {
+    return item_[row] ? std::nullopt : std::optional<size_t>(index_[row]);
   }
   size_t Store(size_t row) override;
-  std::shared_ptr<const RowSource> Source() const override { return source_; }
-  bool WholeSource() const override { return whole_; }
-  const CellColumn* Entries(int col, size_t first, size_t n, uint32_t* entries) const override;
-  bool Numbers(int col, size_t first, size_t n, double* values) const override;
-  std::unique_ptr<StoredRows> Unlayered() override;
+  const CellColumn* RowCells(int) const override { return nullptr; }
+  std::optional<RowSourceFast::WidthCells> Widths(int col) const override;
+  RowSourceFast::EntryIndex Entries(int col, size_t first, size_t n) const override;
+  std::optional<std::vector<double>> Numbers(int col, size_t first, size_t n) const override;
+  std::unique_ptr<GridRows> Attach(std::shared_ptr<const RowSource> source, uint32_t items) override;
+  std::unique_ptr<GridRows> Unlayered() override;
 
  private:
-  static constexpr uint32_t kStored = 0x8000'0000u;  // set: a stored row, else an item
-  // Row mark `m` leaves the map: a stored row goes back to the stored rows; an item
-  // leaves the rows short of the whole source.
-  void Drop(uint32_t m);
+  // The rows row `row` is one of: the source's or the stored rows.
+  const RowSource& Under(size_t row) const {
+    if (item_[row]) return *source_;
+    return *own_;
+  }
+  // Row `row` leaves: a stored row goes back to the stored rows; an item leaves the
+  // rows short of the whole source.
+  void Drop(size_t row);
   // The source's speed-ups when rows [first, first + n) are all items, else nullptr.
   const RowSourceFast* FastItems(size_t first, size_t n) const;
 
-  std::unique_ptr<StoredRows> own_;  // Stored()
+  std::unique_ptr<StoredRows> own_;
   std::shared_ptr<const RowSource> source_;
-  BigVector<uint32_t> map_;  // per row: its item, or kStored | its stored row
+  BigVector<uint32_t> index_;  // per row: its item, or its stored row
+  BigVector<uint8_t> item_;    // per row: 1 when it is an item
   bool whole_ = true;
 };
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "platform/controls/GridData.h"
 
@@ -225,14 +226,14 @@ struct ColumnPart {
 // beat the widest text measured. A row's number i counts from the first row sized.
 class WidestCell {
  public:
-  // `cells`: the column's cells by row when not the grid's own; `stands` the rows the
-  // cells stand for, when more than the grid's (0: the grid's).
+  // `cells`: the column's cells by row; `stands` the rows the cells stand for, when more
+  // than the grid's (0: the grid's).
   WidestCell(const GridData& data, int col, int first, const CellFonts& fonts, SizingRoom& room,
-             const CellColumn* cells = nullptr, size_t stands = 0)
+             const CellColumn& cells, size_t stands = 0)
       : data_(data),
         col_(col),
         first_(first),
-        cells_(cells ? *cells : data.Cells(col)),
+        cells_(cells),
         info_(data.Column(col)),
         fonts_(fonts),
         estimate_(room.estimate),
@@ -554,19 +555,16 @@ std::vector<double> Widest(std::vector<WidestCell>& columns) {
   return px;
 }
 
-// Column `col` of a grid with a source, from row `firstRow` down: over the cells that
-// stand for its items (RowSourceFast::Widths) and its stored rows when the source has
-// them and they size alike (none of the items' cells bold; extremes only of formatted
-// numbers), else over a copy of the whole column.
-// `own`: the grid's stored rows from firstRow down.
-double WidestWithSource(const GridData& data, int col, int firstRow, const std::vector<int>& own,
-                        const CellFonts& fonts, SizingRoom& room) {
+// Column `col` of rows that do not hold their cells by row, from row `firstRow` down:
+// over the cells that stand for the items of a source (GridRows::Widths) and the stored
+// rows `own` when the rows have them and they size alike (none of the items' cells
+// bold; extremes only of formatted numbers), else over a copy of the whole column.
+double WidestMade(const GridData& data, int col, int firstRow, const std::vector<int>& own, const CellFonts& fonts,
+                  SizingRoom& room) {
   const ColumnInfo& info = data.Column(col);
   const size_t first = static_cast<size_t>(std::min(firstRow, data.Rows()));
   const size_t rows = static_cast<size_t>(data.Rows()) - first;
-  const GridRows& all = data.AllRows();
-  const RowSourceFast* fast = all.WholeSource() ? all.Source()->Fast() : nullptr;
-  std::optional<RowSourceFast::WidthCells> widths = fast ? fast->Widths(col) : std::nullopt;
+  std::optional<RowSourceFast::WidthCells> widths = data.AllRows().Widths(col);
   const bool standIn = widths &&
                        (widths->cells.Size() == 0 || !data.Styles().MayBeBold(static_cast<size_t>(col))) &&
                        (!widths->extremes || (!info.format.isEmpty() && !info.combo.Maps()));
@@ -574,23 +572,22 @@ double WidestWithSource(const GridData& data, int col, int firstRow, const std::
     size_t base = 0;
     const std::shared_ptr<const CellColumn> cells = data.ColumnCells(col, 0, static_cast<size_t>(data.Rows()), &base);
     std::vector<WidestCell> one;
-    one.emplace_back(data, col, firstRow, fonts, room, cells.get());
+    one.emplace_back(data, col, firstRow, fonts, room, *cells);
     return Widest(one).front();
   }
-  // The standing cells go straight into a grid of their own, the stored rows below them.
+  // The standing cells go into a grid of their own, the stored rows below them.
   GridData grid;
   grid.SetCols(1);
   grid.Column(0) = info;
-  CellColumn& cells = grid.Cells(0);
-  cells = std::move(widths->cells);
-  const size_t n = cells.Size();
+  const size_t n = widths->cells.Size();
   grid.SetRows(static_cast<int>(n + own.size()));
+  for (size_t i = 0; i < n; ++i) grid.Set(static_cast<int>(i), 0, widths->cells.At(i));
   for (size_t j = 0; j < own.size(); ++j) {
-    cells.Set(n + j, data.CellAt(own[j], col));
+    grid.Set(static_cast<int>(n + j), 0, data.CellAt(own[j], col));
     if (data.Style(own[j], col).bold == 1) grid.Styles().Set(n + j, n + j, 0, 0, StyleField::Bold, 1);
   }
   std::vector<WidestCell> one;
-  one.emplace_back(grid, 0, 0, fonts, room, nullptr, rows);
+  one.emplace_back(grid, 0, 0, fonts, room, *grid.AllRows().RowCells(0), rows);
   return Widest(one).front();
 }
 
@@ -598,18 +595,29 @@ double WidestWithSource(const GridData& data, int col, int firstRow, const std::
 
 std::vector<double> WidestCellsPx(const GridData& data, int col1, int col2, int firstRow, const CellFonts& fonts,
                                   SizingRoom& room) {
-  if (data.AllRows().Source()) {
-    std::vector<int> own;
-    for (int r = std::max(firstRow, 0); r < data.Rows(); ++r)
-      if (data.AllRows().StoredOf(static_cast<size_t>(r)) != GridRows::kNotStored) own.push_back(r);
-    std::vector<double> px;
-    for (int c = col1; c <= col2; ++c) px.push_back(WidestWithSource(data, c, firstRow, own, fonts, room));
-    return px;
+  const GridRows& all = data.AllRows();
+  std::vector<double> px;
+  std::vector<WidestCell> held;  // columns held by row: sized in one pass
+  held.reserve(static_cast<size_t>(std::max(0, col2 - col1 + 1)));
+  std::vector<size_t> at;
+  std::optional<std::vector<int>> own;  // the stored rows from firstRow down, once needed
+  for (int c = col1; c <= col2; ++c) {
+    px.push_back(0);
+    if (const CellColumn* cells = all.RowCells(c)) {
+      held.emplace_back(data, c, firstRow, fonts, room, *cells);
+      at.push_back(px.size() - 1);
+      continue;
+    }
+    if (!own) {
+      own.emplace();
+      for (int r = std::max(firstRow, 0); r < data.Rows(); ++r)
+        if (all.StoredOf(static_cast<size_t>(r))) own->push_back(r);
+    }
+    px.back() = WidestMade(data, c, firstRow, *own, fonts, room);
   }
-  std::vector<WidestCell> columns;
-  columns.reserve(static_cast<size_t>(std::max(0, col2 - col1 + 1)));
-  for (int c = col1; c <= col2; ++c) columns.emplace_back(data, c, firstRow, fonts, room);
-  return Widest(columns);
+  const std::vector<double> widest = Widest(held);
+  for (size_t i = 0; i < at.size(); ++i) px[at[i]] = widest[i];
+  return px;
 }
 
 }  // namespace ctl::grid

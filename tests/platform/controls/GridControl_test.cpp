@@ -451,21 +451,23 @@ class ColumnsSource : public grid::RowSource, public grid::RowSourceFast {
     }
   }
   const RowSourceFast* Fast() const override { return this; }
-  const grid::CellColumn* Entries(int col, const uint32_t* items, size_t n, uint32_t* entries) const override {
+  EntryIndex Entries(int col, const uint32_t* items, size_t n) const override {
     const auto it = distinct_.find(col);
-    if (it == distinct_.end()) return nullptr;
-    for (size_t i = 0; i < n; ++i) entries[i] = it->second.entryOf[ItemChecked(items[i])];
-    return &it->second.cells;
+    if (it == distinct_.end()) return {};
+    EntryIndex e{&it->second.cells, {}};
+    for (size_t i = 0; i < n; ++i) e.of.push_back(it->second.entryOf[ItemChecked(items[i])]);
+    return e;
   }
-  bool Numbers(int col, const uint32_t* items, size_t n, double* values) const override {
-    if (static_cast<size_t>(col) >= columns_.size()) return false;
+  std::optional<std::vector<double>> Numbers(int col, const uint32_t* items, size_t n) const override {
+    if (static_cast<size_t>(col) >= columns_.size()) return std::nullopt;
     const grid::CellColumn& cells = columns_[static_cast<size_t>(col)];
+    std::vector<double> values;
     for (size_t i = 0; i < n; ++i) {
       const size_t item = ItemChecked(items[i]);
-      if (cells.Kind(item) == grid::CellKind::Text) return false;
-      values[i] = cells.Kind(item) == grid::CellKind::Empty ? std::nan("") : cells.DoubleValue(item);
+      if (cells.Kind(item) == grid::CellKind::Text) return std::nullopt;
+      values.push_back(cells.Kind(item) == grid::CellKind::Empty ? std::nan("") : cells.DoubleValue(item));
     }
-    return true;
+    return values;
   }
   void Fill(int col, const uint32_t* items, size_t n, grid::CellColumn& out, size_t at) const override {
     for (size_t i = 0; i < n; ++i) {
@@ -1356,6 +1358,22 @@ TEST_F(GridControlTest, RowsFromASourceBehaveAsTheSameCellsHeld) {
          g.RemoveItems(items);
          g.AddItem(QStringLiteral("First\t1\t2.5"));
          g.AddItem(QStringLiteral("Second\t3\t-1"), 1);
+       }},
+      {"rows removed down to a few, then grown again",
+       [](GridControl& g) {
+         std::vector<int> gone(kItems - 20);
+         std::iota(gone.begin(), gone.end(), 21);
+         g.RemoveItems(gone);
+         g.setRows(40);
+       }},
+      {"a row inserted at the top, cut back and a source attached",
+       [](GridControl& g) {
+         g.AddItem(QStringLiteral("Top"), 0);
+         g.setRows(2);
+         std::vector<grid::CellColumn> more(1);
+         more[0].Resize(2);
+         more[0].SetText(1, QStringLiteral("Again"));
+         g.setRowSource(std::make_shared<ColumnsSource>(std::move(more), std::vector<int64_t>{7, 8}, 0), 2);
        }},
       {"cut back to the heading and refilled",
        [](GridControl& g) {

@@ -235,16 +235,16 @@ TEST(GridDataTest, LargeGridSortsAndShrinks) {
   d.SetCols(2);
   d.SetRows(kRows);
   for (int r = 0; r < kRows; ++r) {
-    d.Cells(0).SetInt(static_cast<size_t>(r), kRows - r);
-    d.Cells(1).SetDouble(static_cast<size_t>(r), r + 0.5);
+    d.SetInt(r, 0, kRows - r);
+    d.SetDouble(r, 1, r + 0.5);
     d.SetRowData(r, r);
   }
   d.Styles().Set(0, kRows - 1, 1, 1, StyleField::BackColor, 0x00C0FFFF);
   d.Sort(0, kRows - 1, 0, 0, false);
   for (int r = 0; r < kRows; r += 997) {
-    ASSERT_EQ(d.Cells(0).IntValue(static_cast<size_t>(r)), r + 1);
+    ASSERT_EQ(d.CellAt(r, 0).intValue, r + 1);
     ASSERT_EQ(d.RowData(r).toInt(), kRows - r - 1);
-    ASSERT_EQ(d.Cells(1).DoubleValue(static_cast<size_t>(r)), kRows - r - 0.5);
+    ASSERT_EQ(d.CellAt(r, 1).doubleValue, kRows - r - 0.5);
   }
   EXPECT_EQ(d.Style(kRows - 1, 1).backColor, 0x00C0FFFFu);
   // Cut before a reload, the grid gives back the room of its rows once the reload had
@@ -254,9 +254,9 @@ TEST(GridDataTest, LargeGridSortsAndShrinks) {
   d.ReleaseSpareRoom();
   EXPECT_LT(ResidentMiB(), full - 10);
   EXPECT_EQ(d.Rows(), 10);
-  EXPECT_EQ(d.Cells(0).IntValue(9), 10);
+  EXPECT_EQ(d.CellAt(9, 0).intValue, 10);
   d.SetRows(12);
-  EXPECT_EQ(d.Cells(0).Kind(11), CellKind::Empty);
+  EXPECT_EQ(d.CellAt(11, 0).kind, CellKind::Empty);
   EXPECT_EQ(d.Style(11, 1).backColor, kNoColor);
   EXPECT_EQ(d.Style(9, 1).backColor, 0x00C0FFFFu);
 }
@@ -272,16 +272,16 @@ TEST(GridDataTest, ReloadReusesTheRoomOfTheLoadBefore) {
     d.SetCols(cols);
     d.SetRows(kRows);
     for (int c = 0; c < written; ++c)
-      for (int r = 1; r < kRows; ++r) d.Cells(c).SetDouble(static_cast<size_t>(r), r + c + 0.5);
+      for (int r = 1; r < kRows; ++r) d.SetDouble(r, c, r + c + 0.5);
   };
   load(3, 3);
   const size_t mapped = LargeBlocksMapped();
   load(3, 1);
   EXPECT_EQ(LargeBlocksMapped(), mapped);
   for (int r = 1; r < kRows; r += 4999) {
-    ASSERT_EQ(d.Cells(0).DoubleValue(static_cast<size_t>(r)), r + 0.5);
-    ASSERT_EQ(d.Cells(1).Kind(static_cast<size_t>(r)), CellKind::Empty);
-    ASSERT_EQ(d.Cells(2).Kind(static_cast<size_t>(r)), CellKind::Empty);
+    ASSERT_EQ(d.CellAt(r, 0).doubleValue, r + 0.5);
+    ASSERT_EQ(d.CellAt(r, 1).kind, CellKind::Empty);
+    ASSERT_EQ(d.CellAt(r, 2).kind, CellKind::Empty);
   }
   load(2, 2);  // a column fewer: its room stays spare until released
   EXPECT_EQ(LargeBlocksMapped(), mapped);
@@ -335,7 +335,7 @@ TEST(GridSizingTest, WidestCellIsTheWidestShownText) {
     for (size_t i = 0; i < c.texts.size(); ++i) {
       const int row = static_cast<int>(i) + 1;
       const bool bold = c.texts[i].startsWith(u'*');
-      if (c.texts[i].startsWith(u'=')) d.Cells(0).SetDouble(static_cast<size_t>(row), c.texts[i].mid(1).toDouble());
+      if (c.texts[i].startsWith(u'=')) d.SetDouble(row, 0, c.texts[i].mid(1).toDouble());
       else d.SetText(row, 0, bold ? c.texts[i].mid(1) : c.texts[i]);
       if (bold) d.Styles().Set(static_cast<size_t>(row), static_cast<size_t>(row), 0, 0, StyleField::Bold, 1);
       const QString shown = d.DisplayText(row, 0);
@@ -408,14 +408,14 @@ TEST_P(GridDataSplitTest, ManySharedDatesSortAsDates) {
     const int day = (i * 7919) % kDates;  // shuffled
     const int row = 1 + i * kCopies;
     d.SetText(row, 0, first.addDays(day).toString(QStringLiteral("M/d/yyyy")));
-    d.Cells(1).SetInt(static_cast<size_t>(row), day);
+    d.SetInt(row, 1, day);
     for (int c = 1; c < kCopies; ++c) {
-      d.Cells(0).CopyCell(static_cast<size_t>(row), static_cast<size_t>(row + c));
-      d.Cells(1).SetInt(static_cast<size_t>(row + c), day);
+      d.CopyCell(row, row + c, 0);
+      d.SetInt(row + c, 1, day);
     }
   }
   d.Sort(1, d.Rows() - 1, 0, 0, false);
-  for (int r = 1; r < d.Rows(); ++r) ASSERT_EQ(d.Cells(1).IntValue(static_cast<size_t>(r)), (r - 1) / kCopies) << r;
+  for (int r = 1; r < d.Rows(); ++r) ASSERT_EQ(d.CellAt(r, 1).intValue, (r - 1) / kCopies) << r;
 }
 
 // Rows styled one at a time (banding), then over ranges, cleared and styled again.
