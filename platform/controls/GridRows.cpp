@@ -72,7 +72,7 @@ std::shared_ptr<const CellColumn> StoredRows::Cells(int col, size_t first, size_
 // ---- RowOverlay ---------------------------------------------------------------------
 
 RowOverlay::RowOverlay(std::unique_ptr<StoredRows> stored, std::shared_ptr<const RowSource> source, uint32_t items)
-    : GridRows(stored.get()), own_(std::move(stored)), source_(std::move(source)) {
+    : GridRows(stored.get()), own_(std::move(stored)), source_(std::move(source)), items_(items) {
   const size_t before = Stored().Size();
   map_.reserve(before + items + kRowsAdded);
   map_.resize(before + items);
@@ -175,6 +175,12 @@ const CellColumn* RowOverlay::Entries(int col, size_t first, size_t n, uint32_t*
 bool RowOverlay::Numbers(int col, size_t first, size_t n, double* values) const {
   const RowSourceFast* fast = FastItems(first, n);
   return fast && fast->Numbers(col, map_.data() + first, n, values);
+}
+
+std::optional<RowSourceFast::Total> RowOverlay::Sum(int col, size_t first, int decimals) const {
+  if (!whole_ || first > map_.size() || map_.size() - first != items_) return std::nullopt;
+  const RowSourceFast* fast = FastItems(first, items_);
+  return fast ? fast->Sum(col, decimals) : std::nullopt;
 }
 
 std::unique_ptr<StoredRows> RowOverlay::Unlayered() {

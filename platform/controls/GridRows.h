@@ -55,6 +55,17 @@ class RowSourceFast {
     (void)col, (void)items, (void)n, (void)values;
     return false;
   }
+  // Column `col`'s numbers of every item whose row data is above 0, each rounded half
+  // away from zero to `decimals` places, added up in units of 10^-decimals; `text`: a
+  // cell holds text instead of a number. Nothing when the source has no such sum at hand.
+  struct Total {
+    int64_t scaled = 0;
+    bool text = false;
+  };
+  virtual std::optional<Total> Sum(int col, int decimals) const {
+    (void)col, (void)decimals;
+    return std::nullopt;
+  }
 
  protected:
   ~RowSourceFast() = default;
@@ -106,6 +117,12 @@ class GridRows {
   virtual bool Numbers(int col, size_t first, size_t n, double* values) const {
     (void)col, (void)first, (void)n, (void)values;
     return false;
+  }
+  // When rows [first, Size()) are the source's items, each once, none written:
+  // RowSourceFast::Sum; else nothing.
+  virtual std::optional<RowSourceFast::Total> Sum(int col, size_t first, int decimals) const {
+    (void)col, (void)first, (void)decimals;
+    return std::nullopt;
   }
   // Rows standing alone once the source beneath has no row left: the stored rows in
   // order, taken from here. nullptr while the source has rows.
@@ -187,6 +204,7 @@ class RowOverlay final : public GridRows {
   bool WholeSource() const override { return whole_; }
   const CellColumn* Entries(int col, size_t first, size_t n, uint32_t* entries) const override;
   bool Numbers(int col, size_t first, size_t n, double* values) const override;
+  std::optional<RowSourceFast::Total> Sum(int col, size_t first, int decimals) const override;
   std::unique_ptr<StoredRows> Unlayered() override;
 
  private:
@@ -200,6 +218,7 @@ class RowOverlay final : public GridRows {
   std::unique_ptr<StoredRows> own_;  // Stored()
   std::shared_ptr<const RowSource> source_;
   BigVector<uint32_t> map_;  // per row: its item, or kStored | its stored row
+  size_t items_;
   bool whole_ = true;
 };
 
