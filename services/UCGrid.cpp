@@ -247,10 +247,7 @@ bool UCGrid::IsRowSelected(int32_t nRow) const {
 void UCGrid::SetBackgroundForRows() {
   const int32_t lastCol = grd->Cols() - 1;
   if (lastCol < 1) return;
-  for (int32_t r = 1; r <= grd->Rows() - 3; ++r) {
-    grd->setCell(ctl::flexcpBackColor, r, 1, r, lastCol,
-                 r % 2 == 0 ? kMarkedBackColor : kPlainBackColor);
-  }
+  if (grd->Rows() - 3 >= 1) grd->setBackColorBands(1, 1, grd->Rows() - 3, lastCol, kMarkedBackColor, kPlainBackColor);
 }
 
 void UCGrid::FormatSelColumn() {
