@@ -834,6 +834,8 @@ class TranPlacer {
     bool unreadable;       // stored, but no date
   };
   DateInfo& DateOf(uint64_t key) {
+    // Rows stored one after another mostly share their date.
+    if (lastDate_ >= 0 && key == lastDateKey_) return dates_[static_cast<size_t>(lastDate_)];
     bool added = false;
     int& index = dateIndex_.Find(key, DayNumber(key), &added);
     if (added) {
@@ -841,6 +843,8 @@ class TranPlacer {
       const QString text = store::TranView::DateText(key);
       dates_.push_back({text, {}, !text.isEmpty() && writer_.DateText(text).isEmpty()});
     }
+    lastDateKey_ = key;
+    lastDate_ = index;
     return dates_[static_cast<size_t>(index)];
   }
 
@@ -906,6 +910,8 @@ class TranPlacer {
   TranRows* rows_ = nullptr;
   KeyIndex<uint64_t> dateIndex_;
   std::vector<DateInfo> dates_;
+  uint64_t lastDateKey_ = 0;
+  int lastDate_ = -1;  // the date of lastDateKey_, -1 before the first
   std::array<ctl::SharedCell, 6> typeCell_{};  // per type: the cell that first showed its text
 };
 
@@ -941,8 +947,8 @@ void WalkTranRows(TranGridWalk walk, const clsTranSelCriteria& crit, store::Tran
         },
         [&](size_t n) {
           for (size_t i = 0; i < n; ++i) {
-            if (!chunk[i].present) continue;
-            const TranRaw raw = std::exchange(chunk[i], TranRaw());
+            TranRaw& raw = chunk[i];
+            if (!std::exchange(raw.present, false)) continue;
             if (!placed([&](int& row) { placer.Place(raw, row, false); })) return false;
           }
           return true;
