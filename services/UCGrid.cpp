@@ -56,7 +56,7 @@ QFont SmallFont() { return ui::MapFont(QStringLiteral("Small Fonts"), 6.75); }
 template <class Visit>
 void ForEachMarkedRow(const ctl::GridControl& grd, Visit visit) {
   constexpr size_t kBlock = 4096;
-  const size_t rows = static_cast<size_t>(std::max(grd.Rows(), 1));
+  const size_t rows = grd.Cols() > 0 ? static_cast<size_t>(std::max(grd.Rows(), 1)) : 0;
   for (size_t from = 1; from < rows; from += kBlock) {
     const size_t n = std::min(kBlock, rows - from);
     size_t base = 0;
