@@ -454,6 +454,8 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
       case Field::kCategory: ids(cats_); break;
       case Field::kAccount: ids(accts_); break;
       case Field::kNotes:
+        // The distinct notes' cells, when Finish made them.
+        if (noteEntry_.size() == notes_.size()) return WidthCells{c.shown, false};
         out.Resize(notes_.size());
         for (size_t i = 0; i < notes_.size(); ++i) SetGridCell(out, i, c.def, notes_[i].second);
         break;
