@@ -1,4 +1,4 @@
-// window_bench <quick|detail|history> [refreshes]
+// window_bench <quick|detail|history> [refreshes] [sort COLUMN | export]
 // Opens one report window by its key (F9, F4, F6) on the program's main window, in a
 // fresh process over the generated database (bench/BenchDatabase.h; STOVREL_BENCH_DB
 // keeps it between runs): the key pressed and released through the window system's
@@ -9,10 +9,15 @@
 // key to idle, the process's CPU time over it and the machine's load average, and the
 // memory then, after the given number of refreshes (each timed the same way) and after
 // the window is closed. Settings go to a temporary folder, so every run is a first one.
+// Then, when asked, the shown grid sorted by a click on the heading of COLUMN, or
+// exported whole through its Export button (the file chosen in a temporary folder, the
+// offer to open it declined), timed the same way, with the peak memory (one step a
+// process, for a peak of its own).
 
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +32,9 @@
 #include <cstring>
 
 #include "bench/BenchDatabase.h"
+#include "platform/ui/testing/FakeFileDialogs.h"
+#include "platform/ui/testing/TestPrompts.h"
+#include "services/UCGrid.h"
 #include "shell/frmMain.h"
 
 namespace {
@@ -134,10 +142,16 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
   const Qt::Key key = argc > 1 ? KeyOf(QString::fromLocal8Bit(argv[1])) : Qt::Key(0);
   if (key == 0) {
-    std::fprintf(stderr, "usage: window_bench <quick|detail|history> [refreshes]\n");
+    std::fprintf(stderr, "usage: window_bench <quick|detail|history> [refreshes] [sort COLUMN | export]\n");
     return 2;
   }
   const int refreshes = argc > 2 ? std::atoi(argv[2]) : 0;
+  const QString step = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+  const int sortColumn = step == QLatin1String("sort") && argc > 4 ? std::atoi(argv[4]) : 0;
+  if (!step.isEmpty() && step != QLatin1String("export") && sortColumn <= 0) {
+    std::fprintf(stderr, "window_bench: sort needs a column above 0\n");
+    return 2;
+  }
   qputenv("HOME", benchdb::TempDir("/window-bench-home-XXXXXX").toLocal8Bit());
   qputenv("STOVREL_REGISTRY_DIR", benchdb::TempDir("/window-bench-reg-XXXXXX").toLocal8Bit());
   QApplication app(argc, argv);
@@ -182,6 +196,30 @@ int main(int argc, char** argv) {
     std::printf("%s: %d refreshes, load %.2f, mean %.3f s (CPU %.3f s), slowest %.3f s, RSS %.0f MiB, peak %.0f MiB\n",
                 argv[1], refreshes, Load(), total.wall / refreshes, total.cpu / refreshes, slowest, StatusMiB("VmRSS:"),
                 StatusMiB("VmHWM:"));
+
+  if (!step.isEmpty()) {
+    UCGrid* grid = nullptr;
+    for (auto* g : sub->findChildren<UCGrid*>())
+      if (g->isVisibleTo(sub)) grid = g;
+    if (grid == nullptr) benchdb::Die(QStringLiteral("no grid shown"));
+    ui::test::ScopedFakeFileDialogs files;
+    ui::test::ScopedFakePrompts prompts;
+    const QString folder = benchdb::TempDir("/window-bench-export-XXXXXX");
+    const QString file = folder + QStringLiteral("/export.csv");
+    files->Choose(file);
+    prompts->Answer(ui::vbNo);
+    const Timed t = Time([&] {
+      if (sortColumn > 0)
+        emit grid->HeaderClick(sortColumn);
+      else
+        grid->findChild<QAbstractButton*>(QStringLiteral("cmdExportData"))->click();
+    });
+    std::printf("%s: %s, load %.2f: %.3f s (CPU %.3f s), RSS %.0f MiB, peak %.0f MiB\n", argv[1],
+                sortColumn > 0 ? qPrintable(QStringLiteral("sort by column %1").arg(sortColumn)) : "export", Load(),
+                t.wall, t.cpu, StatusMiB("VmRSS:"), StatusMiB("VmHWM:"));
+    if (sortColumn == 0 && !QFile::exists(file)) benchdb::Die(QStringLiteral("nothing exported"));
+    QDir(folder).removeRecursively();
+  }
 
   sub->close();
   Settle();

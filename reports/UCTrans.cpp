@@ -43,8 +43,7 @@ void UCTrans::SetBackgroundForRows() {
   if (grd.Rows() < 3) return;
   int32_t last = grd.Rows() - 1;
   if (grd.RowData(last).toLongLong() < 1) --last;
-  for (int32_t r = 1; r <= last; ++r)
-    grd.setCell(ctl::flexcpBackColor, r, 0, r, grd.Cols() - 1, r % 2 == 0 ? kTranEvenRowColor : kTranOddRowColor);
+  grd.setBackColorBands(1, 0, last, grd.Cols() - 1, kTranEvenRowColor, kTranOddRowColor);
 }
 
 void UCTrans::EditOrDelete(int32_t udOper) {

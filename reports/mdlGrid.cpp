@@ -65,51 +65,38 @@ QVariant TypedValue(const clsRptColDef& def, const QVariant& raw, GridCellWriter
 // shows what it holds: the database's most, 4.
 int FormatDecimals(const QString& fmt) { return fmt.isEmpty() ? 4 : rt::FormatDecimals(fmt); }
 
-// The number a cell shows, times 10^decimals: its value rounded as its format rounds
-// it (half away from zero on the decimal value). Text cells (written by hand) show none.
-// Values near a half are rounded on their exact decimal digits, once per value.
-class ShownScaler {
- public:
-  explicit ShownScaler(int decimals) : decimals_(decimals) {}
+}  // namespace
 
-  bool Scaled(const ctl::grid::CellColumn& cells, size_t row, int64_t& scaled) {
-    const ctl::grid::CellKind kind = cells.Kind(row);
-    if (kind == ctl::grid::CellKind::Int) {
-      scaled = cells.IntValue(row);
-      for (int d = 0; d < decimals_; ++d) scaled *= 10;
-      return true;
-    }
-    if (kind != ctl::grid::CellKind::Double) return false;
-    static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    const double value = cells.DoubleValue(row);
-    const double x = value * (decimals_ < 9 ? kPow10[decimals_] : std::pow(10.0, decimals_));
-    // Away from a half the binary product rounds as the decimal value does.
-    if (const double frac = std::abs(x - std::trunc(x)); std::abs(frac - 0.5) > 1e-6 && std::abs(x) < 1e15) {
-      scaled = static_cast<int64_t>(std::round(x));
-      return true;
-    }
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
-    Known& known = known_[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kKnownBits)];
-    if (!known.used || known.bits != bits) {
-      const std::optional<int64_t> exact =
-          rt::DecimalDigits::FromDouble(value).ToScaled(decimals_, rt::Rounding::HalfAwayFromZero);
-      known = {bits, exact.value_or(0), exact.has_value(), true};
-    }
-    scaled = known.scaled;
-    return known.exact;
+bool ShownScaler::Scaled(const ctl::grid::CellColumn& cells, size_t row, int64_t& scaled) {
+  const ctl::grid::CellKind kind = cells.Kind(row);
+  if (kind == ctl::grid::CellKind::Int) {
+    scaled = cells.IntValue(row);
+    for (int d = 0; d < decimals_; ++d) scaled *= 10;
+    return true;
   }
+  return kind == ctl::grid::CellKind::Double && Scaled(cells.DoubleValue(row), scaled);
+}
 
- private:
-  static constexpr int kKnownBits = 12;
-  struct Known {
-    uint64_t bits = 0;
-    int64_t scaled = 0;
-    bool exact = false;
-    bool used = false;
-  };
-  int decimals_;
-  std::vector<Known> known_ = std::vector<Known>(size_t{1} << kKnownBits);
-};
+bool ShownScaler::Scaled(double value, int64_t& scaled) {
+  static constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  const double x = value * (decimals_ < 9 ? kPow10[decimals_] : std::pow(10.0, decimals_));
+  // Away from a half the binary product rounds as the decimal value does.
+  if (const double frac = std::abs(x - std::trunc(x)); std::abs(frac - 0.5) > 1e-6 && std::abs(x) < 1e15) {
+    scaled = static_cast<int64_t>(std::round(x));
+    return true;
+  }
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  Known& known = known_[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kKnownBits)];
+  if (!known.used || known.bits != bits) {
+    const std::optional<int64_t> exact =
+        rt::DecimalDigits::FromDouble(value).ToScaled(decimals_, rt::Rounding::HalfAwayFromZero);
+    known = {bits, exact.value_or(0), exact.has_value(), true};
+  }
+  scaled = known.scaled;
+  return known.exact;
+}
+
+namespace {
 
 int LastDataRow(const ctl::GridControl& grd) {
   const int last = grd.Rows() - 1;
@@ -217,9 +204,6 @@ void ShowGridTotals(ctl::GridControl& grd, const clsRptDef& RptDef) {
   if (GridHasTotalsRow(grd)) grd.setRows(grd.Rows() - 1);
   if (RptDef.RequiresToBeTotaled() && grd.Rows() > 2) {
     const int totals = grd.Rows();
-    grd.setRows(totals + 1);
-    grd.setRowData(totals, kTotalsRowData);
-    GridCellWriter writer(grd);
     const int32_t n = std::min(RptDef.m_collColumnDefs.Count(), grd.Cols() - 1);
     // The cells are added as shown: each rounded to its column's decimals.
     struct Total {
@@ -228,30 +212,35 @@ void ShowGridTotals(ctl::GridControl& grd, const clsRptDef& RptDef) {
       int64_t sum;
       bool uncomputed;  // a cell holds text in place of its number
     };
-    std::vector<Total> sums;
+    std::vector<Total> sums, read;
+    // The sums the rows' source made, the others read from the data rows' cells.
+    const ctl::grid::GridData& data = grd.Data();
     for (int32_t k = 1; k <= n; ++k) {
       const clsRptColDef& def = RptDef.m_collColumnDefs.Item(k);
       if (!def.m_bCanBeTotal) continue;
-      sums.push_back({k, ColumnDecimals(grd, k), 0, false});
+      const int decimals = ColumnDecimals(grd, k);
+      if (const auto made = data.AllRows().Sum(k, 1, decimals))
+        sums.push_back({k, decimals, made->scaled, made->text});
+      else
+        read.push_back({k, decimals, 0, false});
     }
-    // The data rows over row ranges, each range with its own scalers and sums; integer
-    // sums add exactly.
-    const ctl::grid::GridData& data = grd.Data();
+    // Over row ranges, each range with its own scalers and sums; integer sums add
+    // exactly.
     const std::vector<size_t> bounds = ctl::grid::RowRangeBounds(static_cast<size_t>(totals - 1));
     std::vector<std::vector<ShownScaler>> shown(bounds.size() - 1);
     for (auto& scalers : shown)
-      for (const Total& t : sums) scalers.emplace_back(t.decimals);
-    std::vector<std::vector<int64_t>> part(bounds.size() - 1, std::vector<int64_t>(sums.size(), 0));
-    std::vector<std::vector<char>> text(bounds.size() - 1, std::vector<char>(sums.size(), 0));
+      for (const Total& t : read) scalers.emplace_back(t.decimals);
+    std::vector<std::vector<int64_t>> part(bounds.size() - 1, std::vector<int64_t>(read.size(), 0));
+    std::vector<std::vector<char>> text(bounds.size() - 1, std::vector<char>(read.size(), 0));
     // The totalled columns' cells are read a block of rows at a time.
     constexpr size_t kBlock = 4096;
-    if (!sums.empty())
+    if (!read.empty())
       ctl::grid::ForEachRowRange(bounds, [&](size_t range) {
         for (size_t from = bounds[range] + 1; from <= bounds[range + 1]; from += kBlock) {
           const size_t n = std::min(kBlock, bounds[range + 1] + 1 - from);
-          for (size_t t = 0; t < sums.size(); ++t) {
+          for (size_t t = 0; t < read.size(); ++t) {
             size_t base = 0;
-            const std::shared_ptr<const ctl::grid::CellColumn> cells = data.ColumnCells(sums[t].col, from, n, &base);
+            const std::shared_ptr<const ctl::grid::CellColumn> cells = data.ColumnCells(read[t].col, from, n, &base);
             for (size_t i = 0; i < n; ++i) {
               int64_t v = 0;
               if (data.RowDataInt(static_cast<int>(from + i)) <= 0) continue;
@@ -264,10 +253,14 @@ void ShowGridTotals(ctl::GridControl& grd, const clsRptDef& RptDef) {
         }
       });
     for (size_t range = 0; range < part.size(); ++range)
-      for (size_t t = 0; t < sums.size(); ++t) {
-        sums[t].sum += part[range][t];
-        sums[t].uncomputed |= text[range][t] != 0;
+      for (size_t t = 0; t < read.size(); ++t) {
+        read[t].sum += part[range][t];
+        read[t].uncomputed |= text[range][t] != 0;
       }
+    sums.insert(sums.end(), read.begin(), read.end());
+    grd.setRows(totals + 1);
+    grd.setRowData(totals, kTotalsRowData);
+    GridCellWriter writer(grd);
     for (const Total& t : sums) {
       const clsRptColDef& def = RptDef.m_collColumnDefs.Item(t.col);
       if (t.uncomputed)

@@ -94,6 +94,30 @@ int ColumnDecimals(const ctl::GridControl& grd, int32_t nCol);
 double ShownProduct(const ctl::GridControl& grd, int32_t nCol, rt::Currency a, rt::Currency b);
 bool GridHasTotalsRow(const ctl::GridControl& grd);
 
+// The number a cell shows, times 10^decimals: its value rounded as its format rounds
+// it (half away from zero on the decimal value), as totals add it. Text cells (written
+// by hand) show none. Values near a half are rounded on their exact decimal digits, once
+// per value.
+class ShownScaler {
+ public:
+  explicit ShownScaler(int decimals) : decimals_(decimals) {}
+  int Decimals() const { return decimals_; }
+  bool Scaled(const ctl::grid::CellColumn& cells, size_t row, int64_t& scaled);
+  // The same for a cell holding `value`.
+  bool Scaled(double value, int64_t& scaled);
+
+ private:
+  static constexpr int kKnownBits = 12;
+  struct Known {
+    uint64_t bits = 0;
+    int64_t scaled = 0;
+    bool exact = false;
+    bool used = false;
+  };
+  int decimals_;
+  std::vector<Known> known_ = std::vector<Known>(size_t{1} << kKnownBits);
+};
+
 // The notes of a grid's rows as their cells show them: trimmed and cut to 255
 // characters. A note that cannot be read (its memo file is damaged) shows kUnreadable
 // and is counted; so is a field whose stored text is no value of its type, by row and

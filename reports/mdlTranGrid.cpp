@@ -239,7 +239,8 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
     double units = 0, price = 0, extended = 0;
   };
 
-  explicit TranRows(const clsRptDef& def) {
+  // `grd`: the grid whose columns show the rows, their formats set.
+  TranRows(const clsRptDef& def, const ctl::GridControl& grd) {
     columns_.resize(static_cast<size_t>(def.m_collColumnDefs.Count()) + 1);
     int k = 0;
     for (const clsRptColDef& c : def.m_collColumnDefs) {
@@ -257,6 +258,8 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
         default: col.field = IsProductColumn(c.m_nRowID) ? Field::kProduct : Field::kNone;
       }
       shown_[static_cast<size_t>(col.field)] = true;
+      if (c.m_bCanBeTotal && IsAmountColumn(c) && NumberOf(col.field))
+        sums_.push_back({k, NumberOf(col.field), ShownScaler(ColumnDecimals(grd, k))});
     }
   }
 
@@ -267,6 +270,9 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
   void Append(const Item& item, const QString* note) {
     if (note && !note->isEmpty() && Shows(Field::kNotes)) notes_.emplace_back(static_cast<uint32_t>(items_.size()), *note);
     items_.push_back(item);
+    ranges_[0].Add(item.units), ranges_[1].Add(item.price), ranges_[2].Add(item.extended);
+    if (item.id > 0)
+      for (ColumnSum& s : sums_) s.Add(item.*s.field);
     Use(dateUsed_, item.date);
     Use(typeUsed_, item.type);
     Use(productUsed_, item.product);
@@ -417,6 +423,12 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
     }
   }
 
+  std::optional<Total> Sum(int col, int decimals) const override {
+    for (const ColumnSum& s : sums_)
+      if (s.col == col && s.scaler.Decimals() == decimals) return s.total;
+    return std::nullopt;
+  }
+
   std::optional<WidthCells> Widths(int col) const override {
     WidthCells w;
     const Column* at = ColumnAt(col);
@@ -438,12 +450,14 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
       case Field::kDate: used(dateUsed_); break;
       case Field::kType: used(typeUsed_); break;
       case Field::kProduct: used(productUsed_); break;
-      case Field::kUnits: return Extremes(c, &Item::units);
-      case Field::kPrice: return Extremes(c, &Item::price);
-      case Field::kExtended: return Extremes(c, &Item::extended);
+      case Field::kUnits:
+      case Field::kPrice:
+      case Field::kExtended: return Extremes(c);
       case Field::kCategory: ids(cats_); break;
       case Field::kAccount: ids(accts_); break;
       case Field::kNotes:
+        // The distinct notes' cells, when Finish made them.
+        if (noteEntry_.size() == notes_.size()) return WidthCells{c.shown, false};
         out.Resize(notes_.size());
         for (size_t i = 0; i < notes_.size(); ++i) SetGridCell(out, i, c.def, notes_[i].second);
         break;
@@ -482,6 +496,44 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
     // The place of an id added.
     uint32_t Index(int32_t v) const {
       return v >= 0 && v < kDense ? dense[static_cast<size_t>(v)] : others.at(v);
+    }
+  };
+
+  // The number field an item holds for a field shown; null for one of another kind.
+  static double Item::*NumberOf(Field f) {
+    switch (f) {
+      case Field::kUnits: return &Item::units;
+      case Field::kPrice: return &Item::price;
+      case Field::kExtended: return &Item::extended;
+      default: return nullptr;
+    }
+  }
+  // The smallest and the largest number of a field other than an exact zero, as the
+  // rows are placed; `nan`: a value is not a number.
+  struct Range {
+    double lo = 0, hi = 0;
+    bool any = false, nan = false;
+    void Add(double v) {
+      if (std::isnan(v)) nan = true;
+      if (v == 0 || std::isnan(v)) return;
+      if (!any || v < lo) lo = v;
+      if (!any || v > hi) hi = v;
+      any = true;
+    }
+  };
+  // The total of a totalled number column, as the rows are placed: a value not a number
+  // shows text.
+  struct ColumnSum {
+    int col;
+    double Item::*field;
+    ShownScaler scaler;
+    Total total{};
+    void Add(double v) {
+      int64_t scaled = 0;
+      if (std::isnan(v))
+        total.text = true;
+      else if (v != 0 && scaler.Scaled(v, scaled))
+        total.scaled += scaled;
     }
   };
 
@@ -544,21 +596,13 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
   }
   // The smallest and the largest number shown (an exact zero shows none); nothing when a
   // value is not a number.
-  std::optional<WidthCells> Extremes(const Column& c, double Item::*field) const {
+  std::optional<WidthCells> Extremes(const Column& c) const {
     if (!IsAmountColumn(c.def)) return std::nullopt;
-    bool any = false;
-    double lo = 0, hi = 0;
-    for (const Item& item : items_) {
-      const double v = item.*field;
-      if (std::isnan(v)) return std::nullopt;
-      if (v == 0) continue;
-      if (!any || v < lo) lo = v;
-      if (!any || v > hi) hi = v;
-      any = true;
-    }
+    const Range& r = ranges_[static_cast<size_t>(c.field) - static_cast<size_t>(Field::kUnits)];
+    if (r.nan) return std::nullopt;
     WidthCells w;
-    w.cells.Resize(any ? 2 : 0);
-    if (any) w.cells.SetDouble(0, lo), w.cells.SetDouble(1, hi);
+    w.cells.Resize(r.any ? 2 : 0);
+    if (r.any) w.cells.SetDouble(0, r.lo), w.cells.SetDouble(1, r.hi);
     w.extremes = true;
     return w;
   }
@@ -582,6 +626,8 @@ class TranRows final : public ctl::grid::RowSource, public ctl::grid::RowSourceF
   std::vector<uint32_t> noteEntry_;  // per note, its entry among the column's cells
   std::vector<bool> dateUsed_, typeUsed_, productUsed_;
   DistinctIds cats_, accts_;
+  std::array<Range, 3> ranges_{};  // units, price, extended
+  std::vector<ColumnSum> sums_;
 };
 
 struct MissingProduct {
@@ -695,10 +741,12 @@ class TranPlacer {
     QString note;
     if (noted) note = raw.note == TranRaw::Note::kRead ? raw.noteText : notes_.Unreadable();
     // The stored values shown that cannot be read, by name.
-    const QString rowName = QStringLiteral("Transaction Id: %1").arg(tranId);
-    if (withUnits_ && std::isnan(raw.units)) notes_.UnreadableField(rowName, "UNITS");
-    if (withPrice_ && std::isnan(raw.price)) notes_.UnreadableField(rowName, "UNITPRC");
-    if (withDate_ && dateInfo.unreadable) notes_.UnreadableField(rowName, "TRANDATE");
+    const auto name = [&](const char* field) {
+      notes_.UnreadableField(QStringLiteral("Transaction Id: %1").arg(tranId), field);
+    };
+    if (withUnits_ && std::isnan(raw.units)) name("UNITS");
+    if (withPrice_ && std::isnan(raw.price)) name("UNITPRC");
+    if (withDate_ && dateInfo.unreadable) name("TRANDATE");
     if (rows_) {
       TranRows::Item f;
       f.id = tranId;
@@ -790,6 +838,8 @@ class TranPlacer {
     bool unreadable;       // stored, but no date
   };
   DateInfo& DateOf(uint64_t key) {
+    // Rows stored one after another mostly share their date.
+    if (lastDate_ >= 0 && key == lastDateKey_) return dates_[static_cast<size_t>(lastDate_)];
     bool added = false;
     int& index = dateIndex_.Find(key, DayNumber(key), &added);
     if (added) {
@@ -797,6 +847,8 @@ class TranPlacer {
       const QString text = store::TranView::DateText(key);
       dates_.push_back({text, {}, !text.isEmpty() && writer_.DateText(text).isEmpty()});
     }
+    lastDateKey_ = key;
+    lastDate_ = index;
     return dates_[static_cast<size_t>(index)];
   }
 
@@ -862,6 +914,8 @@ class TranPlacer {
   TranRows* rows_ = nullptr;
   KeyIndex<uint64_t> dateIndex_;
   std::vector<DateInfo> dates_;
+  uint64_t lastDateKey_ = 0;
+  int lastDate_ = -1;  // the date of lastDateKey_, -1 before the first
   std::array<ctl::SharedCell, 6> typeCell_{};  // per type: the cell that first showed its text
 };
 
@@ -897,8 +951,8 @@ void WalkTranRows(TranGridWalk walk, const clsTranSelCriteria& crit, store::Tran
         },
         [&](size_t n) {
           for (size_t i = 0; i < n; ++i) {
-            if (!chunk[i].present) continue;
-            const TranRaw raw = std::exchange(chunk[i], TranRaw());
+            TranRaw& raw = chunk[i];
+            if (!std::exchange(raw.present, false)) continue;
             if (!placed([&](int& row) { placer.Place(raw, row, false); })) return false;
           }
           return true;
@@ -931,7 +985,7 @@ void LoadTranGridRowsHelper(ctl::GridControl& grd, const clsRptDef& def, GridLoa
     store::TranScan scan = tables.ScanTransactions();
     for (;;) {
       TranPlacer placer(grd, def, tables, scan.row());
-      auto rows = std::make_shared<TranRows>(def);
+      auto rows = std::make_shared<TranRows>(def, grd);
       if (before.use_count() == 1) rows->ReuseRoom(*before);
       before.reset();
       placer.PlaceIn(rows.get());

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 
 #include "platform/controls/GridControl.h"
 #include "platform/runtime/Error.h"
@@ -49,6 +50,24 @@ int PxX(double twips) { return static_cast<int>(std::lround(ui::TwipsToPixelsX(t
 int PxY(double twips) { return static_cast<int>(std::lround(ui::TwipsToPixelsY(twips))); }
 
 QFont SmallFont() { return ui::MapFont(QStringLiteral("Small Fonts"), 6.75); }
+
+// Calls visit(row) for each row from 1 down whose selection column holds the mark "*",
+// while it returns true; the column is read a block of rows at a time.
+template <class Visit>
+void ForEachMarkedRow(const ctl::GridControl& grd, Visit visit) {
+  constexpr size_t kBlock = 4096;
+  const size_t rows = grd.Cols() > 0 ? static_cast<size_t>(std::max(grd.Rows(), 1)) : 0;
+  for (size_t from = 1; from < rows; from += kBlock) {
+    const size_t n = std::min(kBlock, rows - from);
+    size_t base = 0;
+    const std::shared_ptr<const ctl::grid::CellColumn> cells = grd.Data().ColumnCells(0, from, n, &base);
+    for (size_t i = 0; i < n; ++i) {
+      if (cells->Kind(base + i) != ctl::grid::CellKind::Text) continue;
+      const ctl::grid::TextRef text = cells->Text(base + i);
+      if (text.size == 1 && text.Unit(0) == u'*' && !visit(static_cast<int32_t>(from + i))) return;
+    }
+  }
+}
 
 // A button's action, then the focus back on the grid (skipped after an error).
 template <class F>
@@ -228,10 +247,7 @@ bool UCGrid::IsRowSelected(int32_t nRow) const {
 void UCGrid::SetBackgroundForRows() {
   const int32_t lastCol = grd->Cols() - 1;
   if (lastCol < 1) return;
-  for (int32_t r = 1; r <= grd->Rows() - 3; ++r) {
-    grd->setCell(ctl::flexcpBackColor, r, 1, r, lastCol,
-                 r % 2 == 0 ? kMarkedBackColor : kPlainBackColor);
-  }
+  if (grd->Rows() - 3 >= 1) grd->setBackColorBands(1, 1, grd->Rows() - 3, lastCol, kMarkedBackColor, kPlainBackColor);
 }
 
 void UCGrid::FormatSelColumn() {
@@ -260,30 +276,33 @@ void UCGrid::FocusOnGrid() {
 }
 
 bool UCGrid::MultipleRowSelected() const {
-  for (int32_t r = 1; r < grd->Rows(); ++r) {
-    if (IsRowSelected(r)) return true;
-  }
-  return false;
+  bool any = false;
+  ForEachMarkedRow(*grd, [&](int32_t) {
+    any = true;
+    return false;
+  });
+  return any;
 }
 
 int32_t UCGrid::NumSelectedRows() const {
   int32_t n = 0;
-  for (int32_t r = 1; r < grd->Rows(); ++r) {
-    if (IsRowSelected(r)) ++n;
-  }
+  ForEachMarkedRow(*grd, [&](int32_t) {
+    ++n;
+    return true;
+  });
   return n;
 }
 
 void UCGrid::GetSelectedRowIDs(std::vector<int32_t>& arIDs, std::vector<int32_t>& arRows) const {
   size_t k = 0;
-  for (int32_t r = 1; r < grd->Rows(); ++r) {
-    if (!IsRowSelected(r)) continue;
+  ForEachMarkedRow(*grd, [&](int32_t r) {
     ++k;
     arIDs.resize(k + 1);
     arRows.resize(k + 1);
     arIDs[k] = GetRowID(r);
     arRows[k] = r;
-  }
+    return true;
+  });
 }
 
 int32_t UCGrid::GetCurrentRow() const { return grd->Row() > 0 ? grd->Row() : -1; }

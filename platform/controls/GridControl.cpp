@@ -392,6 +392,17 @@ void GridControl::setCell(int setting, int row1, int col1, int row2, int col2, c
   CellsChanged(row1, row2);
 }
 
+void GridControl::setBackColorBands(int row1, int col1, int row2, int col2, int32_t even, int32_t odd) {
+  CheckCell(row1, col1);
+  CheckCell(row2, col2);
+  if (row1 > row2) std::swap(row1, row2);
+  if (col1 > col2) std::swap(col1, col2);
+  data_.Styles().SetBands(static_cast<size_t>(row1), static_cast<size_t>(row2), static_cast<size_t>(col1),
+                          static_cast<size_t>(col2), grid::StyleField::BackColor, static_cast<uint32_t>(even),
+                          static_cast<uint32_t>(odd));
+  CellsChanged(row1, row2);
+}
+
 GridCellLook GridControl::CellLook(int row, int col) const {
   CheckCell(row, col);
   const grid::CellStyle& s = data_.Style(row, col);

@@ -164,6 +164,9 @@ class GridControl : public QWidget {
   // Writes one setting over the cells [row1, row2] x [col1, col2].
   void setCell(int setting, int row1, int col1, int row2, int col2, const QVariant& value);
   void setCell(int setting, int row, int col, const QVariant& value);
+  // Back colours of the cells [row1, row2] x [col1, col2] in bands: `even` on even
+  // rows, `odd` on odd ones (0x00BBGGRR).
+  void setBackColorBands(int row1, int col1, int row2, int col2, int32_t even, int32_t odd);
 
   QString ColFormat(int col) const;
   void setColFormat(int col, const QString& format);

@@ -81,7 +81,7 @@ std::unique_ptr<GridRows> StoredRows::Attach(std::shared_ptr<const RowSource> so
 // ---- RowOverlay ---------------------------------------------------------------------
 
 RowOverlay::RowOverlay(std::unique_ptr<StoredRows> stored, std::shared_ptr<const RowSource> source, uint32_t items)
-    : GridRows(stored.get()), own_(std::move(stored)), source_(std::move(source)) {
+    : GridRows(stored.get()), own_(std::move(stored)), source_(std::move(source)), items_(items) {
   const size_t before = own_->Size();
   index_.reserve(before + items + kRowsAdded);
   item_.reserve(before + items + kRowsAdded);
@@ -179,6 +179,12 @@ RowSourceFast::EntryIndex RowOverlay::Entries(int col, size_t first, size_t n) c
 std::optional<std::vector<double>> RowOverlay::Numbers(int col, size_t first, size_t n) const {
   const RowSourceFast* fast = FastItems(first, n);
   return fast ? fast->Numbers(col, index_.data() + first, n) : std::nullopt;
+}
+
+std::optional<RowSourceFast::Total> RowOverlay::Sum(int col, size_t first, int decimals) const {
+  if (!whole_ || first > index_.size() || index_.size() - first != items_) return std::nullopt;
+  const RowSourceFast* fast = FastItems(first, items_);
+  return fast ? fast->Sum(col, decimals) : std::nullopt;
 }
 
 std::unique_ptr<GridRows> RowOverlay::Attach(std::shared_ptr<const RowSource>, uint32_t) {

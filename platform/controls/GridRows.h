@@ -61,6 +61,17 @@ class RowSourceFast {
     (void)col, (void)items, (void)n;
     return std::nullopt;
   }
+  // Column `col`'s numbers of every item whose row data is above 0, each rounded half
+  // away from zero to `decimals` places, added up in units of 10^-decimals; `text`: a
+  // cell holds text instead of a number. Nothing when the source has no such sum at hand.
+  struct Total {
+    int64_t scaled = 0;
+    bool text = false;
+  };
+  virtual std::optional<Total> Sum(int col, int decimals) const {
+    (void)col, (void)decimals;
+    return std::nullopt;
+  }
 
  protected:
   ~RowSourceFast() = default;
@@ -107,6 +118,12 @@ class GridRows : public RowSource {
   // The stored rows alone, in order, once no row is an item (taken from here); else
   // nullptr.
   virtual std::unique_ptr<GridRows> Unlayered() { return nullptr; }
+  // When rows [first, Size()) are the source's items, each once, none written:
+  // RowSourceFast::Sum; else nothing.
+  virtual std::optional<RowSourceFast::Total> Sum(int col, size_t first, int decimals) const {
+    (void)col, (void)first, (void)decimals;
+    return std::nullopt;
+  }
 
  protected:
   explicit GridRows(StoredRows* stored) : stored_(stored) {}
@@ -189,6 +206,7 @@ class RowOverlay final : public GridRows {
   std::optional<RowSourceFast::WidthCells> Widths(int col) const override;
   RowSourceFast::EntryIndex Entries(int col, size_t first, size_t n) const override;
   std::optional<std::vector<double>> Numbers(int col, size_t first, size_t n) const override;
+  std::optional<RowSourceFast::Total> Sum(int col, size_t first, int decimals) const override;
   std::unique_ptr<GridRows> Attach(std::shared_ptr<const RowSource> source, uint32_t items) override;
   std::unique_ptr<GridRows> Unlayered() override;
 
@@ -208,6 +226,7 @@ class RowOverlay final : public GridRows {
   std::shared_ptr<const RowSource> source_;
   BigVector<uint32_t> index_;  // per row: its item, or its stored row
   BigVector<uint8_t> item_;    // per row: 1 when it is an item
+  size_t items_;  // the items the rows began with
   bool whole_ = true;
 };
 

@@ -90,17 +90,20 @@ uint32_t GridStyles::Edited(uint32_t layout, size_t c1, size_t c2, StyleField fi
   return m.result;
 }
 
-void GridStyles::Set(size_t r1, size_t r2, size_t c1, size_t c2, StyleField field, uint32_t value) {
+void GridStyles::SetBands(size_t r1, size_t r2, size_t c1, size_t c2, StyleField field, uint32_t even, uint32_t odd) {
   if (r1 > r2) return;
-  // A run of rows alike (a whole column styled) is edited once.
-  uint32_t from = rowLayout_[r1];
-  uint32_t to = Edited(from, c1, c2, field, value);
+  // A run of rows alike (a whole column styled, every other row) is edited once.
+  const uint32_t value[2] = {even, odd};
+  uint32_t from[2], to[2];
+  bool known[2] = {false, false};
   for (size_t r = r1; r <= r2; ++r) {
-    if (rowLayout_[r] != from) {
-      from = rowLayout_[r];
-      to = Edited(from, c1, c2, field, value);
+    const size_t p = r % 2;
+    if (!known[p] || rowLayout_[r] != from[p]) {
+      known[p] = true;
+      from[p] = rowLayout_[r];
+      to[p] = Edited(from[p], c1, c2, field, value[p]);
     }
-    rowLayout_[r] = to;
+    rowLayout_[r] = to[p];
   }
 }
 

@@ -34,7 +34,11 @@ class GridStyles {
   // False when no cell of column `col` can be bold (no stored layout makes it so).
   bool MayBeBold(size_t col) const;
   // Sets one field of the cells [r1, r2] x [c1, c2].
-  void Set(size_t r1, size_t r2, size_t c1, size_t c2, StyleField field, uint32_t value);
+  void Set(size_t r1, size_t r2, size_t c1, size_t c2, StyleField field, uint32_t value) {
+    SetBands(r1, r2, c1, c2, field, value, value);
+  }
+  // The same with `even` on even rows and `odd` on odd ones.
+  void SetBands(size_t r1, size_t r2, size_t c1, size_t c2, StyleField field, uint32_t even, uint32_t odd);
 
   // Row bookkeeping, kept in step with the cells.
   void ResizeRows(size_t rows) { ResizeReleasing(rowLayout_, rows, uint32_t{0}); }
