@@ -1,35 +1,16 @@
-// The layering check: what the compiler and the linker see of each library object,
-// held against the table of the folders each folder may use.
+// The layering check: what the compiler and the linker see of each object, held against
+// the table of cmake/Layering.cmake (which states the rules).
 //
 //   check_layering <source dir> <build dir> <table> <objects> <nm> [<objects checked elsewhere>]
 //
-// <table> has a line per folder: the folder, then the folders it may use besides
-// itself. "!file-layer" lists the sources that may reach the file system, "!file-free"
-// the folders left to do so as they need; each "!file-allowed" line is a pattern
-// (demangled; a trailing * matches any rest) of what every other object may take from
-// outside the tree, unless a "!file-refused" line's pattern matches it too. "!surface"
-// names the headers of a folder that the folders using it may open, each
-// "!surface-symbol" a pattern of the symbols of that folder they may use, and
-// "!inside" the folders that may use all of it. <objects> lists the object files, one a
-// line; those of the last file take part but are reported by another run of the check.
-// An object belongs to the folder of its source
-// (the longest folder that prefixes it); a generated source (moc, resources) to the
-// folder of its library's other sources.
-//  - Headers: every file of the source tree the compiler opened for the object (Ninja's
-//    dependency log, .ninja_deps) must be of its folder or of one it may use; a file in
-//    no folder of the table counts as its first path part ("resources", "tests").
-//    Generated files (under the build folder) and files outside the tree are not ours.
-//  - Symbols: every symbol an object leaves undefined that another of the objects
-//    defines must be defined in its folder or in one it may use; what only the
-//    libraries outside the tree define (Qt, the C++ library) is not ours. The
-//    replaceable allocation functions are the C++ library's even where a test program
-//    replaces them.
-//  - Above the file layer: an object of a folder not "!file-free", outside the file
-//    layer, takes from outside the tree only what a "!file-allowed" pattern matches and
-//    no "!file-refused" one does.
-//  - The surface: an object of another folder, not "!inside", opens of the surface's
-//    folder only the "!surface" headers and uses of its symbols only those a
-//    "!surface-symbol" pattern matches.
+// <table> has a line per folder: the folder, then the folders it may use besides itself;
+// the lines beginning with "!" carry the lists of Layering.cmake of that name. <objects>
+// lists the object files, one a line; those of the last file take part but are reported
+// by another run of the check. An object belongs to the folder of its source (the
+// longest folder that prefixes it); a generated source (moc, resources) to the folder of
+// its library's other sources. The headers an object opened are Ninja's dependency log
+// (.ninja_deps); where one is wrong, the object's compile command (compile_commands.json)
+// is run again through the preprocessor to name the include line that brought it in.
 // Prints each wrong use once, with the page and section stating its rule, and exits 1;
 // 0 when there is none.
 
@@ -55,22 +36,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The length of the longest pattern ("*" at the end matching any rest) that matches the
-// name, plus one; 0 when none does.
-size_t Longest(const std::vector<std::string>& patterns, const std::string& name) {
-  size_t longest = 0;
-  for (const std::string& p : patterns) {
-    if (!p.empty() && p.back() == '*' ? name.compare(0, p.size() - 1, p, 0, p.size() - 1) == 0 : name == p)
-      longest = std::max(longest, p.size() + 1);
-  }
-  return longest;
+// Whether a pattern ("*" at the end matching any rest) matches the name.
+bool Matches(const std::vector<std::string>& patterns, const std::string& name) {
+  return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
+    return !p.empty() && p.back() == '*' ? name.compare(0, p.size() - 1, p, 0, p.size() - 1) == 0 : name == p;
+  });
 }
-bool Matches(const std::vector<std::string>& patterns, const std::string& name) { return Longest(patterns, name) != 0; }
 
 struct Table {
   std::map<std::string, std::set<std::string>> uses;  // folder -> the folders it may use
   std::set<std::string> fileLayer, fileFree, surface, inside;
-  std::vector<std::string> fileAllowed, fileRefused, surfaceSymbols;
+  std::vector<std::string> fileAllowed, surfaceSymbols;
   std::string surfaceFolder;
 
   // The folder of a path relative to the source tree: the longest folder prefixing it,
@@ -85,10 +61,12 @@ struct Table {
     }
     return best.empty() ? path.substr(0, path.find('/')) : best;
   }
-  // The longest pattern matching the name decides: QDir::cleanPath may be allowed where
-  // QDir::* is refused.
-  bool FileAllowed(const std::string& name) const {
-    return Longest(fileAllowed, name) > Longest(fileRefused, name);
+  // A thunk is allowed with the member it adjusts for.
+  bool FileAllowed(std::string name) const {
+    for (const std::string thunk : {"non-virtual thunk to ", "virtual thunk to "}) {
+      if (name.rfind(thunk, 0) == 0) name.erase(0, thunk.size());
+    }
+    return Matches(fileAllowed, name);
   }
   // An object of `from` uses the surface's folder only through its surface.
   bool BehindSurface(const std::string& from) const {
@@ -109,8 +87,7 @@ Table ReadTable(const fs::path& file) {
     std::string folder, to;
     if (!(words >> folder)) continue;
     const std::map<std::string, std::vector<std::string>*> patterns = {
-        {"!file-allowed", &table.fileAllowed}, {"!file-refused", &table.fileRefused},
-        {"!surface-symbol", &table.surfaceSymbols}};
+        {"!file-allowed", &table.fileAllowed}, {"!surface-symbol", &table.surfaceSymbols}};
     if (const auto it = patterns.find(folder); it != patterns.end()) {
       std::string pattern;
       std::getline(words >> std::ws, pattern);
@@ -176,6 +153,87 @@ std::string Demangled(const std::string& name) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), std::free);
   return status == 0 && text ? text.get() : name;
+}
+
+// Runs a shell command, handing each line of its output (without the newline) to `line`;
+// whether it ran and ended with 0.
+template <class Line>
+bool EachLine(const std::string& command, Line line) {
+  std::unique_ptr<FILE, int (*)(FILE*)> out(popen(command.c_str(), "r"), pclose);
+  if (!out) return false;
+  std::string text;
+  for (char buffer[4096]; std::fgets(buffer, sizeof buffer, out.get()) != nullptr;) {
+    text += buffer;
+    if (text.back() != '\n') continue;
+    text.pop_back();
+    line(text);
+    text.clear();
+  }
+  return pclose(out.release()) == 0;
+}
+
+// The text of a quoted string (JSON's, or a line marker's) from just after its opening
+// quote; `at` moves past the closing one.
+std::string Unquoted(const std::string& text, size_t& at) {
+  std::string out;
+  while (at < text.size() && text[at] != '"') {
+    char c = text[at++];
+    if (c == '\\' && at < text.size()) {
+      c = text[at++];
+      if (c == 'n') c = '\n';
+      if (c == 't') c = '\t';
+    }
+    out += c;
+  }
+  ++at;
+  return out;
+}
+
+// Per object (as Ninja names it): the command that compiled it, as a shell line run in
+// its folder, from CMake's compile_commands.json.
+std::unordered_map<std::string, std::string> ReadCompileCommands(const fs::path& file, const fs::path& buildDir) {
+  std::ifstream in(file);
+  std::stringstream read;
+  read << in.rdbuf();
+  const std::string text = read.str();
+  std::unordered_map<std::string, std::string> commands;
+  std::string directory, command, other;
+  for (size_t at = text.find('"'); at != std::string::npos; at = text.find('"', at)) {
+    ++at;
+    const std::string key = Unquoted(text, at);
+    at = text.find_first_not_of(": \n", at);
+    if (at == std::string::npos || text[at] != '"') continue;
+    ++at;
+    (key == "directory" ? directory : key == "command" ? command : other) = Unquoted(text, at);
+    const size_t o = command.find(" -o ");
+    if (directory.empty() || o == std::string::npos) continue;
+    const size_t end = std::min(command.find(' ', o + 4), command.size());
+    const fs::path output = (fs::path(directory) / command.substr(o + 4, end - o - 4)).lexically_normal();
+    const std::string name = output.lexically_relative(buildDir).generic_string();
+    commands[name] = "cd '" + directory + "' && " + command;
+    directory.clear();
+    command.clear();
+  }
+  return commands;
+}
+
+// "<file>:<line>: <directive>", the directive that ends at a line of a file as written,
+// its continued lines joined.
+std::string DirectiveAt(const fs::path& file, const std::string& name, long number) {
+  std::ifstream in(file);
+  std::vector<std::string> lines;
+  for (std::string line; static_cast<long>(lines.size()) < number && std::getline(in, line);) lines.push_back(line);
+  size_t first = lines.size();
+  while (first > 1 && !lines[first - 2].empty() && lines[first - 2].back() == '\\') --first;
+  std::string directive;
+  for (size_t at = first; at != 0 && at <= lines.size(); ++at) {
+    std::string line = lines[at - 1];
+    if (!line.empty() && line.back() == '\\') line.pop_back();
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    directive += (directive.empty() ? "" : " ") + line.substr(start, line.find_last_not_of(" \t") + 1 - start);
+  }
+  return name + ":" + std::to_string(first) + ": " + directive;
 }
 
 // A replaceable allocation function: the C++ library's, wherever else it is defined.
@@ -267,44 +325,100 @@ int main(int argc, char** argv) {
 
   // What the compiler opened.
   const auto deps = ReadDepsLog(buildDir / ".ninja_deps");
-  // Per file as the log names it: its path in the source tree and its folder; empty
-  // for a file that is not ours.
+  // A file as the log or the preprocessor names it (relative to the build folder).
+  const auto pathOf = [&](const std::string& file) {
+    const fs::path p(file);
+    return (p.is_relative() ? buildDir / p : p).lexically_normal();
+  };
+  // Per file as they name it: its path in the source tree and its folder; empty for a
+  // file that is not ours.
   std::unordered_map<std::string, std::pair<std::string, std::string>> ours;
   const auto ourFile = [&](const std::string& file) -> const std::pair<std::string, std::string>& {
     auto [it, added] = ours.try_emplace(file);
     if (added) {
-      fs::path p(file);
-      if (p.is_relative()) p = buildDir / p;
-      p = p.lexically_normal();
+      const fs::path p = pathOf(file);
       if (Below(p, buildDir).empty()) it->second.first = Below(p, sourceDir);
       if (!it->second.first.empty()) it->second.second = table.FolderOf(it->second.first);
     }
     return it->second;
   };
+  const auto compiles = ReadCompileCommands(buildDir / "compile_commands.json", buildDir);
   for (const Object& o : objects) {
     const auto it = deps.find(o.ninjaPath);
     if (it == deps.end()) {
       report(o, "no record of the files its compile opened (build with Ninja)", "Layers");
       continue;
     }
+    std::map<std::string, std::string> wrongFiles;  // by path in the tree: the rule it breaks
     for (const std::string& file : it->second) {
       const auto& [rel, to] = ourFile(file);
       if (rel.empty()) continue;
       if (!table.Allows(o.folder, to)) {
-        report(o, "the compiler opened " + rel + ": " + o.folder + " may not use " + to, "Layers");
+        wrongFiles[rel] = o.folder + " may not use " + to;
       } else if (to == table.surfaceFolder && table.BehindSurface(o.folder) && table.surface.count(rel) == 0) {
-        report(o, "the compiler opened " + rel + ": " + o.folder + " may use only " + SurfaceText(table), "Layers");
+        wrongFiles[rel] = o.folder + " may use only " + SurfaceText(table);
       }
+    }
+    if (wrongFiles.empty() || !o.reported) continue;
+    // The include lines that brought them in, each once: the files a wrong one includes
+    // go with it.
+    const auto compile = compiles.find(o.ninjaPath);
+    const size_t output = compile == compiles.end() ? std::string::npos : compile->second.find(" -o " + o.ninjaPath);
+    if (output == std::string::npos) {
+      std::cerr << "check_layering: no compile command of " << o.ninjaPath << " in compile_commands.json\n";
+      return 2;
+    }
+    const std::string& command = compile->second;
+    struct Frame {
+      std::string file;  // as the compiler names it
+      long line;
+      bool belowWrong;
+    };
+    std::vector<Frame> frames;
+    std::set<std::string> entered;
+    const bool preprocessed = EachLine(
+        command.substr(0, output) + " -E -o -" + command.substr(output + 4 + o.ninjaPath.size()) + " 2>/dev/null",
+        [&](const std::string& line) {
+          if (line.size() < 3 || line[0] != '#' || line[1] != ' ' || !std::isdigit(static_cast<unsigned char>(line[2]))) {
+            if (!frames.empty()) ++frames.back().line;
+            return;
+          }
+          // A line marker: `# <line> "<file>" [1: entering it | 2: back in it]`.
+          size_t at = line.find('"') + 1;
+          const std::string file = Unquoted(line, at);
+          const long number = std::strtol(line.c_str() + 2, nullptr, 10);
+          const int flag = std::atoi(line.c_str() + std::min(at, line.size()));
+          if (flag == 2 && !frames.empty()) frames.pop_back();
+          if (flag == 1 && !frames.empty()) {
+            const Frame& by = frames.back();
+            const std::string& rel = ourFile(file).first;
+            const auto wrong = rel.empty() ? wrongFiles.end() : wrongFiles.find(rel);
+            if (wrong != wrongFiles.end()) entered.insert(rel);
+            if (wrong != wrongFiles.end() && !by.belowWrong) {
+              const std::string& byRel = ourFile(by.file).first;
+              report(o,
+                     "the compiler opened " + rel + " (" +
+                         DirectiveAt(pathOf(by.file), byRel.empty() ? by.file : byRel, by.line) + "): " + wrong->second,
+                     "Layers");
+            }
+            frames.push_back({file, number, by.belowWrong || wrong != wrongFiles.end()});
+            return;
+          }
+          if (frames.empty()) frames.push_back({file, number, false});
+          frames.back() = {file, number, frames.back().belowWrong};
+        });
+    if (!preprocessed) {
+      std::cerr << "check_layering: cannot preprocess " << o.ninjaPath << " again: " << command << "\n";
+      return 2;
+    }
+    // What the preprocessor did not enter again (__has_include) is named as opened.
+    for (const auto& [rel, rule] : wrongFiles) {
+      if (entered.count(rel) == 0) report(o, "the compiler opened " + rel + ": " + rule, "Layers");
     }
   }
 
   // What the objects' symbols resolve to.
   const std::string command = std::string(argv[5]) + " -P -A @" + objectsFile;
-  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(command.c_str(), "r"), pclose);
-  if (!nm) {
-    std::cerr << "check_layering: cannot run " << command << "\n";
-    return 2;
-  }
   // Per symbol: the first object defining it and the folders that do (by their place
   // among the objects' folders, a bit each).
   std::vector<std::string> folders;
@@ -331,18 +445,15 @@ int main(int argc, char** argv) {
   };
   std::unordered_map<std::string, Definition> defined;
   std::vector<std::vector<std::string>> undefined(objects.size());
-  std::string line, lastName;
+  std::string lastName;
   size_t object = objects.size();  // of lastName; objects.size(): not one of ours
-  for (char buffer[4096]; std::fgets(buffer, sizeof buffer, nm.get()) != nullptr;) {
-    line += buffer;
-    if (line.back() != '\n') continue;
+  const bool listed = EachLine(command, [&](const std::string& line) {
     // "<object>: <name> <type> [<value> <size>]"
     const size_t colon = line.find(": ");
     const size_t space = line.find(' ', colon + 2);
-    if (colon == std::string::npos || space == std::string::npos || space + 2 >= line.size() ||
-        (line[space + 2] != ' ' && line[space + 2] != '\n')) {
-      line.clear();
-      continue;
+    if (colon == std::string::npos || space == std::string::npos || space + 1 >= line.size() ||
+        (space + 2 < line.size() && line[space + 2] != ' ')) {
+      return;
     }
     if (line.compare(0, colon, lastName) != 0) {
       lastName = line.substr(0, colon);
@@ -351,15 +462,14 @@ int main(int argc, char** argv) {
     }
     std::string name = line.substr(colon + 2, space - colon - 2);
     const char t = line[space + 1];
-    line.clear();
-    if (object == objects.size()) continue;
+    if (object == objects.size()) return;
     if (t == 'U') {
       undefined[object].push_back(std::move(name));
     } else if (((t >= 'A' && t <= 'Z') || t == 'u' || t == 'i') && !Replaceable(name)) {  // global definitions
       defined.try_emplace(std::move(name), Definition{object, 0}).first->second.folders |= own[object];
     }
-  }
-  if (pclose(nm.release()) != 0) {
+  });
+  if (!listed) {
     std::cerr << "check_layering: " << command << " failed\n";
     return 2;
   }

@@ -2,6 +2,10 @@
 # see (cmake/CheckLayering.cpp): the headers the compiler opened for each object the
 # build makes and the symbols each resolves in the other objects.
 
+# The check names the include line that brought in a wrong header by compiling its
+# object again through the preprocessor, with the command CMake records.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
 # The folders, lowest first; the longest prefix names a file's folder.
 set(STOVREL_FOLDERS
   platform/runtime platform/xbase platform/registry platform/ui platform/ui/testing
@@ -47,9 +51,9 @@ set(STOVREL_ENGINE_INSIDE tests bench)
 # given; every other source reads, writes, maps and stats files through them. An object
 # of another source may take from outside the tree (the system, the C and C++ libraries,
 # Qt) only what matches a pattern of STOVREL_FILE_LAYER_ALLOWED (demangled; a trailing *
-# matches any rest) and none of STOVREL_FILE_LAYER_REFUSED, so that a new way to a file
-# (a system call, stdio, a file stream, std::filesystem, Qt's files) fails the build
-# however it is spelled. The tests and the benchmarks make their own files.
+# matches any rest; a thunk goes with its member), so that a new way to a file (a system
+# call, stdio, a file stream, std::filesystem, a Qt class or call on files) fails the
+# build however it is spelled. The tests and the benchmarks make their own files.
 set(STOVREL_FILE_LAYER
   # The CPUs the process may keep busy: its cgroup's quota, read from /proc and /sys.
   platform/runtime/Parallel.cpp
@@ -116,25 +120,55 @@ set(STOVREL_FILE_LAYER_ALLOWED
   "std::__once_callable" "std::__once_call" "std::__exception_ptr::*" "std::rethrow_exception*"
   "std::current_exception*" "std::type_info::*" "std::__shared_count*" "std::_Sp_make_shared_tag*"
   "std::random_device::*" "std::to_chars*" "std::from_chars*" std::nothrow
-  # Qt, but for its files (STOVREL_FILE_LAYER_REFUSED).
-  "Q*" "q*" "non-virtual thunk to Q*" "operator<<(Q*" "operator>>(Q*")
-# Qt's ways to a file: its file classes, and the calls that read or write a named file;
-# of those classes, what only handles names of files is allowed.
-list(APPEND STOVREL_FILE_LAYER_ALLOWED
+  # Qt, class by class: none of these reads or writes a file by its name (a class that
+  # can, QPicture, QTranslator, QMovie, QSettings, QFile and the like, is not here).
+  "QAbstractButton::*" "QAbstractItemDelegate::*" "QAbstractItemModel::*" "QAbstractItemView::*"
+  "QAbstractNativeEventFilter::*" "QAbstractScrollArea::*" "QAbstractSlider::*" "QAbstractSpinBox::*"
+  "QAbstractTableModel::*" "QAbstractTextDocumentLayout::*" "QAction::*" "QApplication::*" "QArrayData::*"
+  "QBoxLayout::*" "QBrush::*" "QBuffer::*" "QByteArray::*" "QCalendar::*" "QCalendarWidget::*" "QChar::*"
+  "QCheckBox::*" "QClipboard::*" "QCollator::*" "QColor::*" "QColorDialog::*" "QComboBox::*"
+  "QCoreApplication::*" "QCursor::*" "QDataStream::*" "QDate::*" "QDateTime::*" "QDebug::*" "QDialog::*"
+  "QDialogButtonBox::*" "QDockWidget::*" "QElapsedTimer::*" "QEventPoint::*" "QFont::*" "QFontDialog::*"
+  "QFontMetrics::*" "QFontMetricsF::*" "QFocusEvent::*" "QFormLayout::*" "QFrame::*" "QGridLayout::*" "QGroupBox::*"
+  "QGuiApplication::*" "QHBoxLayout::*" "QHashSeed::*" "QHeaderView::*" "QInputDialog::*" "QIntValidator::*" "QItemSelection::*"
+  "QItemSelectionModel::*" "QKeyEvent::*" "QKeySequence::*" "QLabel::*" "QLayout::*" "QLayoutItem::*"
+  "QLineEdit::*" "QListView::*" "QListWidget::*" "QListWidgetItem::*" "QLocale::*" "QMainWindow::*"
+  "QMdiArea::*" "QMdiSubWindow::*" "QMenu::*" "QMenuBar::*" "QMessageLogger::*" "QMetaObject::*"
+  "QMetaType::*" "QObject::*" "QObjectData::*" "QPageLayout::*" "QPagedPaintDevice::*" "QPaintDevice::*"
+  "QPainter::*" "QPalette::*" "QPen::*" "QPersistentModelIndex::*" "QPlainTextEdit::*" "QProgressBar::*"
+  "QProxyStyle::*" "QPushButton::*" "QRadioButton::*" "QRect::*" "QRectF::*" "QRegion::*" "QRegularExpression::*"
+  "QRegularExpressionMatch::*" "QScreen::*" "QScrollArea::*" "QShortcut::*" "QStackedLayout::*"
+  "QStatusBar::*" "QString::*" "QStyle::*" "QStyleOption::*" "QStyleOptionButton::*" "QStyleOptionFocusRect::*"
+  "QStyleOptionSpinBox::*" "QStyledItemDelegate::*" "QSysInfo::*" "QTabWidget::*" "QTableView::*"
+  "QTextBlock::*" "QTextCursor::*" "QTextDocument::*" "QTextEdit::*" "QTextFormat::*" "QTextLayout::*"
+  "QTextLine::*" "QThread::*" "QTime::*" "QTimer::*" "QToolButton::*" "QTreeView::*" "QVBoxLayout::*"
+  "QValidator::*" "QVariant::*" "QWidget::*" "QWindow::*" "Qt::*" "QtPrivate::*" "QtSharedPointer::*"
+  "operator<<(QDebug*" "operator<<(QDataStream&*" "operator>>(QDataStream&*" "qBadAlloc*" "qDrawShadePanel*"
+  "qEnvironmentVariable*" "qFlagLocation*" "qHash*" "qRegisterNormalizedMetaType*" "qt_QMetaEnum_flagDebugOperator*"
+  "qt_assert*" "qt_qFindChild*" qt_version_tag "qRegisterResourceData*" "qUnregisterResourceData*"
+  # Of Qt's classes that can reach a file by its name, what reaches none: pictures made,
+  # drawn and coded in memory, text streamed to the standard streams, printers but their
+  # output file, and what only handles names of files.
+  "QIcon::QIcon()" "QIcon::QIcon(QIcon const&)" "QIcon::QIcon(QPixmap const&)" "QIcon::~QIcon*" "QIcon::operator*"
+  "QIcon::pixmap*" "QIcon::paint*" "operator<<(QDataStream&, QIcon const&)" "operator>>(QDataStream&, QIcon&)"
+  "QImage::QImage()" "QImage::QImage(QImage const&)" "QImage::QImage(QSize const&*" "QImage::QImage(int, int*"
+  "QImage::~QImage*" "QImage::operator=*" "QImage::bytesPerLine*" "QImage::colorCount*" "QImage::colorTable*"
+  "QImage::constBits*" "QImage::constScanLine*" "QImage::convertToFormat*" "QImage::copy*" "QImage::depth*"
+  "QImage::fill*" "QImage::format*" "QImage::hasAlphaChannel*" "QImage::height*" "QImage::isNull*"
+  "QImage::mirrored_inplace*" "QImage::pixel*" "QImage::reinterpretAsFormat*" "QImage::scaled*"
+  "QImage::scanLine*" "QImage::setColorTable*" "QImage::setPixel*" "QImage::size*" "QImage::width*"
+  "QPixmap::fromImage*" "QPixmap::toImage*" "QPixmap::~QPixmap*"
+  "QPicture::QPicture(QPicture const&)" "QPicture::~QPicture*" "QPicture::boundingRect*"
+  "QImageReader::QImageReader(QIODevice*" "QImageReader::~QImageReader*" "QImageReader::read*" "QImageReader::format*"
+  "QImageWriter::QImageWriter(QIODevice*" "QImageWriter::~QImageWriter*" "QImageWriter::write*"
+  "QTextStream::operator<<*" "QPrinter::abort*" "QPrinter::pageRect*" "QPrinter::paperRect*"
+  "QPrinter::printerState*" "QPrinter::resolution*" "QFontDatabase::systemFont*"
   "QDir::toNativeSeparators*" "QDir::fromNativeSeparators*" "QDir::cleanPath*" "QDir::isRelativePath*"
   "QDir::isAbsolutePath*" "QDir::homePath*" "QDir::tempPath*" "QDir::separator*"
   "QFileInfo::QFileInfo(QString const&)" "QFileInfo::~QFileInfo*" "QFileInfo::fileName*" "QFileInfo::baseName*"
   "QFileInfo::completeBaseName*" "QFileInfo::suffix*" "QFileInfo::completeSuffix*" "QFileInfo::path()*"
   "QFileInfo::filePath*" "QFileInfo::absolutePath*" "QFileInfo::absoluteFilePath*" "QFileInfo::isRelative*"
   "QFileInfo::isAbsolute*")
-set(STOVREL_FILE_LAYER_REFUSED
-  "QFile::*" "QFileDevice::*" "QFileInfo::*" "QDir::*" "QDirIterator::*" "QSaveFile::*" "QTemporaryFile::*"
-  "QTemporaryDir::*" "QLockFile::*" "QStorageInfo::*" "QFileSystemWatcher::*" "QSettings::*"
-  "QImage::QImage(QString const&*" "QImage::load(QString const&*" "QImage::save(QString const&*"
-  "QPixmap::QPixmap(QString const&*" "QPixmap::load(QString const&*" "QPixmap::save(QString const&*"
-  "QIcon::QIcon(QString const&*" "QImageReader::QImageReader(QString const&*" "QImageReader::setFileName*"
-  "QImageWriter::QImageWriter(QString const&*" "QImageWriter::setFileName*" "QPdfWriter::QPdfWriter(QString const&*"
-  "QPrinter::setOutputFileName*" "QTextDocumentWriter::*" "QLibrary::*" "QPluginLoader::*")
 
 # stovrel_layering_check(NAME <name> CHECKER <program or target> TARGETS <target> ...
 #                        [STAMP <variable>] [BESIDE <name>])
@@ -163,9 +197,6 @@ function(stovrel_layering_check)
   string(APPEND table "!file-layer ${layer}\n!file-free ${free}\n!surface ${surface}\n!inside ${inside}\n")
   foreach(pattern IN LISTS STOVREL_FILE_LAYER_ALLOWED)
     string(APPEND table "!file-allowed ${pattern}\n")
-  endforeach()
-  foreach(pattern IN LISTS STOVREL_FILE_LAYER_REFUSED)
-    string(APPEND table "!file-refused ${pattern}\n")
   endforeach()
   foreach(pattern IN LISTS STOVREL_ENGINE_SURFACE_SYMBOLS)
     string(APPEND table "!surface-symbol ${pattern}\n")

@@ -16,7 +16,6 @@ constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kPage = 4096;
 
 std::atomic<size_t> g_mapped{0};
-std::atomic<size_t> g_parallelRowsMin{kParallelRowsMin};
 
 size_t Rounded(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 }  // namespace
@@ -69,10 +68,6 @@ bool SpareBlocks::Take(size_t n, BigVector<uint64_t>& block) {
   return true;
 }
 
-ScopedParallelRowsMin::ScopedParallelRowsMin(size_t rows) : previous_(g_parallelRowsMin.exchange(rows)) {}
-
-ScopedParallelRowsMin::~ScopedParallelRowsMin() { g_parallelRowsMin = previous_; }
-
 void ForRowRanges(size_t n, const std::function<void(size_t begin, size_t end)>& work) {
   if (n == 0) return;
   const std::vector<size_t> bounds = RowRangeBounds(n);
@@ -80,7 +75,7 @@ void ForRowRanges(size_t n, const std::function<void(size_t begin, size_t end)>&
 }
 
 std::vector<size_t> RowRangeBounds(size_t n) {
-  const size_t ranges = std::clamp<size_t>(n / g_parallelRowsMin, 1, rt::ParallelThreads());
+  const size_t ranges = std::clamp<size_t>(n / rt::RecordsPerRange(kParallelRowsMin), 1, rt::ParallelThreads());
   std::vector<size_t> bounds(ranges + 1);
   for (size_t r = 0; r <= ranges; ++r) bounds[r] = n * r / ranges;
   return bounds;

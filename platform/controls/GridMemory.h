@@ -78,21 +78,9 @@ void ResizeReleasing(Vector& v, size_t n, const T& value) {
 }
 
 // Passes over a grid's rows are split into consecutive ranges of at least
-// kParallelRowsMin rows, at most one per core, worked at once; fewer rows are worked in
-// the caller alone.
+// kParallelRowsMin rows (rt::RecordsPerRange: a test reaches the split with small grids),
+// at most one per core, worked at once; fewer rows are worked in the caller alone.
 inline constexpr size_t kParallelRowsMin = 65536;
-// Sets the rows a range holds at least for its lifetime: tests reach the split with
-// small grids.
-class ScopedParallelRowsMin {
- public:
-  explicit ScopedParallelRowsMin(size_t rows);
-  ~ScopedParallelRowsMin();
-  ScopedParallelRowsMin(const ScopedParallelRowsMin&) = delete;
-  ScopedParallelRowsMin& operator=(const ScopedParallelRowsMin&) = delete;
-
- private:
-  size_t previous_;
-};
 // work(begin, end) over [0, n) as above: it may write its own range of shared arrays
 // and must only read anything else. What a worker allocates stays with its thread's
 // heap: what a work needs beyond its stack is made by the caller (see RowRangeBounds).

@@ -21,8 +21,8 @@ void ParallelRanges(size_t n, size_t minRange, const std::function<void(size_t b
 // may use (UsableCpus), at most 16; or what a test set (TestParallelism).
 size_t ParallelThreads();
 
-// The fewest records a thread takes in a pass over a table's records that ParallelRanges
-// splits: `usual`, or what a test set (TestParallelism).
+// The fewest items (a table's records, a grid's rows) a thread takes in a pass that
+// ParallelRanges splits: `usual`, or what a test set (TestParallelism).
 size_t RecordsPerRange(size_t usual);
 
 // For a test, while it lives: ParallelRanges uses `threads` threads (its pool grows to

@@ -4,10 +4,12 @@
 // run again for one of its tests.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <cstdlib>
 #include <string>
@@ -15,6 +17,17 @@
 #include <vector>
 
 namespace proctest {
+
+// Returns once the clock that stamps file times (the system's coarse clock) has moved
+// on: every write made before is then told from the next by the files' times.
+inline void LetTheFileClockTick() {
+  timespec start{}, now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &start);
+  do {
+    sched_yield();
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+}
 
 // Runs `body` in a forked child that ends with its result: the child's pid.
 inline pid_t Fork(const std::function<int()>& body) {

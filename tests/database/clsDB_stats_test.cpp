@@ -7,9 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <unordered_set>
 
 #include "database/SampleDatabase.h"
@@ -354,7 +352,7 @@ TEST_F(StatsTest, AnotherProgramsChangesWhileTheTableIsClosedAreSeenAndKept) {
   rt::Currency ours;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // file times of the next writes move on
+    proctest::LetTheFileClockTick();  // file times of the next writes move on
     Stats(1000);
     ASSERT_EQ(OtherProgramChanges(c.change), 0);
     rt::Currency want = Cur(c.physical);

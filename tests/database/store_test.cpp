@@ -41,7 +41,16 @@ namespace {
 
 using store::Failure;
 
-class StoreSessionTest : public storetest::StoreTest {};
+class StoreSessionTest : public storetest::StoreTest {
+ protected:
+  // Writes `text` into the field of the record in memory, blank padded to its length on
+  // the left (a number) or the right.
+  static void Put(FIELD4* f, std::string text, bool left) {
+    ASSERT_LE(text.size(), static_cast<size_t>(f4len_v(f)));
+    text.insert(left ? 0 : text.size(), static_cast<size_t>(f4len_v(f)) - text.size(), ' ');
+    std::memcpy(f4ptr(f), text.data(), text.size());
+  }
+};
 
 struct FieldSetCase {
   const char* table;
@@ -76,7 +85,6 @@ TEST_F(StoreSessionTest, AmountsReadAsTheCurrencyOfTheirNumberAndOtherTextsAsNon
   store::Table tb(session_, nullptr, PathOf("svltran.dbf"));
   ASSERT_TRUE(tb.ok());
   FIELD4* units = store::TranFields(tb.get()).units;
-  const int len = f4len_v(units);
   const struct {
     const char* text;
     bool number;
@@ -93,10 +101,7 @@ TEST_F(StoreSessionTest, AmountsReadAsTheCurrencyOfTheirNumberAndOtherTextsAsNon
                {"1.5E+1", true}};
   for (const auto& c : cases) {
     const char* text = c.text;
-    std::string bytes(text);
-    ASSERT_LE(bytes.size(), static_cast<size_t>(len));
-    bytes.insert(0, static_cast<size_t>(len) - bytes.size(), ' ');
-    std::memcpy(f4ptr(units), bytes.data(), bytes.size());
+    ASSERT_NO_FATAL_FAILURE(Put(units, text, true));
     rt::Currency amount;
     // Read from the record's bytes, as a pass in several threads does, the same.
     const char* record = d4record(tb.get());
@@ -143,7 +148,7 @@ TEST_F(StoreSessionTest, MemoReferenceNamesABlockUnlessBlankOrZero) {
       {"         7", true},  {"        10", true},   {"1         ", true},  {"       5  ", true},
   };
   for (const auto& [bytes, block] : cases) {
-    std::memcpy(f4ptr(notes), bytes.data(), bytes.size());
+    Put(notes, bytes, true);
     EXPECT_EQ(store::HasMemo(notes), block) << bytes;
   }
 }
@@ -154,12 +159,9 @@ TEST_F(StoreSessionTest, TrimmedTextsAreThePaddedTextTrimmed) {
   store::Table tb(session_, nullptr, PathOf("svlprod.dbf"));
   ASSERT_TRUE(tb.ok());
   FIELD4* partno = store::ProductFields(tb.get()).partno;
-  const int len = f4len_v(partno);
   const char* texts[] = {"", "abc", "  a b  ", "\tx\r\n", "\xA0x\xA0", "\x85x\x85", "\x1Fx\x1F", "\x0B\x0C"};
   for (const char* text : texts) {
-    std::string bytes(text);
-    bytes.resize(static_cast<size_t>(len), ' ');
-    std::memcpy(f4ptr(partno), bytes.data(), bytes.size());
+    Put(partno, text, false);
     const QString trimmed = store::TrimmedText(partno);
     EXPECT_EQ(trimmed, store::Text(partno).trimmed()) << text;
     EXPECT_FALSE(trimmed.isNull()) << text;

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
-#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -531,19 +531,21 @@ TEST_F(ProductImportTest, ThePartialImportIsReportedAsPartial) {
 }
 
 // A copy of the program in a process of its own (this test program run again by the
-// test below, the job in STOVREL_TEST_IMPORT: "folder|file"): it opens the database and
+// test below, the job in STOVREL_TEST_IMPORT: "folder|file|the descriptor it starts by"): it opens the database and
 // imports the file whole. A process of its own, as a forked one cannot paint.
 TEST_F(ProductImportTest, ACopyImportsItsFileWhole) {
   const QStringList job = qEnvironmentVariable("STOVREL_TEST_IMPORT").split(u'|');
-  if (job.size() != 2) GTEST_SKIP() << "a copy run by TwoCopiesImportingAtOnceStoreEachProductOnceWithItsStock";
+  if (job.size() != 3) GTEST_SKIP() << "a copy run by TwoCopiesImportingAtOnceStoreEachProductOnceWithItsStock";
   gDB().CloseDB();
   ASSERT_TRUE(gDB().OpenDB(job[0]));
   code4lockDelay(gDB().CBEngine(), 2);
   code4lockAttempts(gDB().CBEngine(), 100000);
   CsvFile file;
   ASSERT_TRUE(file.Read(job[1]));
-  // Both copies start importing together, once the test lets them.
-  while (!QFile::exists(job[0] + QStringLiteral("/go"))) QThread::msleep(5);
+  // Both copies start importing together, once the test lets them: a byte each on the
+  // pipe they inherit.
+  char go = 0;
+  ASSERT_EQ(read(job[2].toInt(), &go, 1), 1);
   int32_t count = 0, stopped = 0;
   EXPECT_TRUE(ImportFile(file, count, stopped));
   EXPECT_EQ(stopped, 0);
@@ -557,6 +559,8 @@ TEST_F(ProductImportTest, TwoCopiesImportingAtOnceStoreEachProductOnceWithItsSto
   constexpr int kRows = 900, kShared = kRows / 3;
   std::map<QString, std::set<int>> stockOf;  // the beginning inventories a part number may have
   std::string jobs[2];
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
   for (int i = 0; i < 2; ++i) {
     QByteArray lines = "PRODUCTNAME,PARTNUMBER,BEGINNINGINVENTORY\n";
     for (int r = 0; r < kRows; ++r) {
@@ -568,12 +572,13 @@ TEST_F(ProductImportTest, TwoCopiesImportingAtOnceStoreEachProductOnceWithItsSto
       lines += QStringLiteral("Row %1,%2,%3\n").arg(r).arg(partNo).arg(stock).toUtf8();
     }
     const QString path = Write(QStringLiteral("copy%1.csv").arg(i), lines);
-    jobs[i] = ("STOVREL_TEST_IMPORT=" + dir + u'|' + path).toStdString();
+    jobs[i] = ("STOVREL_TEST_IMPORT=" + dir + u'|' + path + u'|' + QString::number(go[0])).toStdString();
   }
   gDB().CloseDB();
   pid_t pids[2];
   for (int i = 0; i < 2; ++i) pids[i] = proctest::RunTest("ProductImportTest.ACopyImportsItsFileWhole", jobs[i]);
-  Write(QStringLiteral("go"), QByteArray());
+  ASSERT_EQ(write(go[1], "gg", 2), 2);
+  close(go[0]), close(go[1]);
   for (const pid_t pid : pids) ASSERT_EQ(proctest::Wait(pid), 0);
   ASSERT_TRUE(gDB().OpenDB(dir));
   std::map<int32_t, QString> partNoOf;

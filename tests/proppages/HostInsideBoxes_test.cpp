@@ -339,25 +339,22 @@ std::vector<Box> Boxes() {
                          s.PressButton("id1000", "Picture");
                        }});
     }
-    boxes.push_back({page, "Error Setting Property", [](Session& s) {
-                       ASSERT_EQ(s.Activate(), S_OK);
-                       s.Edit("id1000", "CurrentGroup", "9");
-                       s.AnswerBox();
-                       s.Apply();
-                     }});
-    // The other control refuses group 2, the user goes on to the host's control.
-    boxes.push_back({page, "Error Setting Property of one of two controls", [](Session& s) {
-                       ASSERT_EQ(s.ActivateOnBoth(), S_OK);
-                       s.Edit("id1000", "CurrentGroup", "2");
-                       s.AnswerBox();
-                       s.Apply();
-                     }});
-    boxes.push_back({page, "Invalid value", [](Session& s) {
-                       ASSERT_EQ(s.Activate(), S_OK);
-                       s.Edit("id1000", "CurrentGroup", "big");
-                       s.AnswerBox();
-                       s.Apply();
-                     }});
+    // A group refused: the other control refuses group 2, the user goes on to the host's.
+    const struct {
+      const char* box;
+      bool both;
+      const char* group;
+    } refused[] = {{"Error Setting Property", false, "9"},
+                   {"Error Setting Property of one of two controls", true, "2"},
+                   {"Invalid value", false, "big"}};
+    for (const auto& r : refused) {
+      boxes.push_back({page, r.box, [r](Session& s) {
+                         ASSERT_EQ(r.both ? s.ActivateOnBoth() : s.Activate(), S_OK);
+                         s.Edit("id1000", "CurrentGroup", r.group);
+                         s.AnswerBox();
+                         s.Apply();
+                       }});
+    }
   }
   boxes.push_back({0, "Font", [](Session& s) {
                      auto control = com::Create<FontControl, IDispatch>(IID_IDispatch);

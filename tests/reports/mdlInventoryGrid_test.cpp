@@ -203,12 +203,26 @@ TEST_F(mdlInventoryGridTest, ColumnsOfStockFiguresAndValues) {
   EXPECT_EQ(grd.TextMatrix(1, 10), QString()) << "an unknown column id gives an empty cell";
 }
 
+// Exact amounts: a value in 10^-from rounded half away from zero to 10^-to.
+namespace model {
+using Wide = __int128;
+Wide Pow10(int n) {
+  Wide p = 1;
+  while (n-- > 0) p *= 10;
+  return p;
+}
+Wide RoundedAt(Wide v, int from, int to) {
+  const Wide unit = Pow10(from - to), q = ((v < 0 ? -v : v) + unit / 2) / unit;
+  return v < 0 ? -q : q;
+}
+}  // namespace model
+
 // Every cell and total of the extended amount (the inventory's products of two numbers
 // are in the independent computation below), worked out apart from the program: the exact product of the stored
 // ten-thousandths rounded half away from zero at the amounts' places, written as the
 // format writes it. Amounts of 0 to 4 decimals, negatives and ties, at 0 to 4 places.
 TEST_F(mdlInventoryGridTest, ExtendedAmountsMatchAnExactComputationAtEveryPlaces) {
-  using Int = __int128;
+  using Int = model::Wide;
   const int64_t amounts[] = {5000, 1, 5, 10, 50, 762800, 62574, -5000, -15, 12345, 25000, 30000, 0, 99999999, -1234567};
   uint32_t seed = 7;
   const auto pick = [&](size_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
@@ -216,16 +230,14 @@ TEST_F(mdlInventoryGridTest, ExtendedAmountsMatchAnExactComputationAtEveryPlaces
   // The value a cell shows of a product (10^-8) at `places`, and its text: empty for 0
   // (and a total that shows 0), else "$", "-" and the grouped digits.
   const auto money = [](Int exact, int places, bool total) {
-    Int unit = 1, scale = 1;
-    for (int d = places; d < 8; ++d) unit *= 10;
-    for (int d = 0; d < places; ++d) scale *= 10;
-    const Int shown = (2 * (exact < 0 ? -exact : exact) + unit) / (2 * unit);
+    const Int rounded = model::RoundedAt(exact, 8, places), shown = rounded < 0 ? -rounded : rounded;
     if (exact == 0 || (total && shown == 0)) return std::pair<Int, QString>{0, QString()};
+    const Int scale = model::Pow10(places);
     QString whole = QString::number(static_cast<qulonglong>(shown / scale));
     for (qsizetype at = whole.size() - 3; at > 0; at -= 3) whole.insert(at, u',');
     const QString fraction = QString::number(static_cast<qulonglong>(shown % scale)).rightJustified(places, u'0');
     const QString text = QStringLiteral("$") + (exact < 0 ? "-" : "") + whole + (places ? "." + fraction : "");
-    return std::pair<Int, QString>{(exact < 0 ? -shown : shown) * unit, text};
+    return std::pair<Int, QString>{rounded * model::Pow10(8 - places), text};
   };
   std::vector<int32_t> products;
   for (int i = 0; i < 24; ++i)
@@ -323,7 +335,6 @@ TEST_F(mdlInventoryGridTest, BulkAndPerProductFiguresAgreeOnAGeneratedDatabase) 
 // stored number is blanks, a sign, digits and at most one point with up to four
 // decimals; anything else cannot be read (nothing).
 namespace model {
-using Wide = __int128;
 std::optional<int64_t> Read(const char* text) {
   std::string t(text);
   while (!t.empty() && t.front() == ' ') t.erase(t.begin());
@@ -375,16 +386,8 @@ using Cell = std::variant<Wide, QString, double>;
 // A count times an amount as its column shows it: the exact product rounded once, half
 // away from zero, to `decimals`; one that rounds to zero keeps its exact value.
 double Shown(Wide a, Wide b, int decimals) {
-  const Wide exact = a * b;  // in 1e-8
-  Wide unit = 1;
-  for (int d = decimals; d < 8; ++d) unit *= 10;
-  const Wide magnitude = exact < 0 ? -exact : exact;
-  Wide q = (magnitude + unit / 2) / unit;
-  if (exact < 0) q = -q;
-  if (q == 0) return static_cast<double>(exact) / 1e8;
-  Wide scale = 1;
-  for (int d = 0; d < decimals; ++d) scale *= 10;
-  return static_cast<double>(q) / static_cast<double>(scale);
+  const Wide exact = a * b, q = RoundedAt(exact, 8, decimals);  // exact in 1e-8
+  return q == 0 ? static_cast<double>(exact) / 1e8 : static_cast<double>(q) / static_cast<double>(Pow10(decimals));
 }
 std::map<int32_t, Cell> Cells(const Product& p, int decimals) {
   const QString unread = QLatin1String(reports::kUnreadable), none = QLatin1String(reports::kUncomputed);
@@ -425,11 +428,6 @@ std::map<int32_t, Cell> Cells(const Product& p, int decimals) {
           {1026, figure(bPhys || bAvgPrice, Times(physical, avgPrice))},
           {1028, shown(bOo || !cost, oo, cost.value_or(0))},
           {1029, figure(bOo || bAvgCost, Times(oo, avgCost))}};
-}
-int64_t Pow10(int n) {
-  int64_t p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
 }
 }  // namespace model
 
@@ -514,7 +512,8 @@ TEST_F(mdlInventoryGridTest, EveryFigureMatchesAnIndependentComputationAndUnread
               if (shown.toDouble() != *product)
                 ++differing, ADD_FAILURE() << where << " row " << r << " col " << col << ": " << grd.TextMatrix(r, k).toStdString();
               // Shown at `decimals`: what the total adds.
-              totals[k] += static_cast<model::Wide>(std::llround(*product * 10000 / model::Pow10(4 - decimals))) * model::Pow10(4 - decimals);
+              const model::Wide step = model::Pow10(4 - decimals);
+              totals[k] += std::llround(*product * 10000 / static_cast<double>(step)) * step;
               continue;
             }
             const model::Wide v = std::get<model::Wide>(cell);
@@ -522,10 +521,7 @@ TEST_F(mdlInventoryGridTest, EveryFigureMatchesAnIndependentComputationAndUnread
             if (!number || shown.toDouble() != static_cast<double>(v) / 10000)
               ++differing, ADD_FAILURE() << where << " row " << r << " col " << col << ": " << grd.TextMatrix(r, k).toStdString();
             // Totals add the cells as shown: rounded half away from zero.
-            model::Wide scale = 1;
-            for (int d = decimals; d < 4; ++d) scale *= 10;
-            const model::Wide half = scale / 2, sign = v < 0 ? -1 : 1;
-            totals[k] += scale == 1 ? v : sign * ((sign * v + half) / scale) * scale;
+            totals[k] += model::RoundedAt(v, 4, decimals) * model::Pow10(4 - decimals);
           }
         }
         const int last = grd.Rows() - 1;
@@ -647,18 +643,15 @@ TEST_F(mdlInventoryGridTest, LoadsDoNotNestAndSurviveTheirGrid) {
     ctl::GridControl other;
     other.setCols(3);
     bool nested = false;
+    const auto load = [&](ctl::GridControl& g) {
+      inventory ? reports::LoadInventoryGrid(g, inv, -1) : reports::LoadTranGrid(g, tran, -1);
+    };
     QTimer::singleShot(0, [&] {
-      if (inventory)
-        reports::LoadInventoryGrid(other, inv, -1);
-      else
-        reports::LoadTranGrid(other, tran, -1);
+      load(other);
       nested = true;
       delete grd.data();
     });
-    if (inventory)
-      reports::LoadInventoryGrid(*grd, inv, -1);
-    else
-      reports::LoadTranGrid(*grd, tran, -1);
+    load(*grd);
     EXPECT_TRUE(nested);
     EXPECT_TRUE(grd.isNull());
     EXPECT_EQ(other.Cols(), 3) << "the nested load did nothing";

@@ -1,6 +1,6 @@
 #pragma once
-// Grid tests run at each of several ParallelRowsMin() values: in the caller alone
-// (kParallelRowsMin) and with the rows split over ranges of few rows.
+// Grid tests run at each of several rows per range (rt::TestParallelism): in the caller
+// alone (kParallelRowsMin) and with the rows split over ranges of few rows.
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "platform/controls/GridMemory.h"
+#include "platform/runtime/Parallel.h"
 
 namespace testenv {
 
-// The fixture `Base`, with ParallelRowsMin() set to the test's parameter.
+// The fixture `Base`, its passes split in ranges of the test's parameter's rows.
 template <class Base>
 class GridRowSplitTest : public Base, public ::testing::WithParamInterface<size_t> {
-  ctl::grid::ScopedParallelRowsMin split_{GetParam()};
+  rt::TestParallelism split_{0, GetParam()};
 };
 
 inline auto GridRowSplits(std::initializer_list<size_t> rowsMin = {ctl::grid::kParallelRowsMin, 1}) {

@@ -343,7 +343,7 @@ struct SortCase {
 };
 
 class GridSortTest : public GridControlTest, public ::testing::WithParamInterface<std::tuple<SortCase, size_t>> {
-  grid::ScopedParallelRowsMin split_{std::get<1>(GetParam())};
+  rt::TestParallelism split_{0, std::get<1>(GetParam())};
 };
 
 TEST_P(GridSortTest, SortsDataRowsByTheSelectedColumn) {
@@ -550,7 +550,7 @@ TEST_F(GridControlTest, SortOfManyTypedCellsFollowsTheRuleAndIsStable) {
                         Case{400, 7, true, false}, Case{90000, 5000, true, false},
                         Case{400, grid::kParallelRowsMin, false, true}, Case{90000, grid::kParallelRowsMin, false, true},
                         Case{90000, 5000, false, true}, Case{400, 7, true, true}}) {
-    const grid::ScopedParallelRowsMin split(c.rowsMin);
+    const rt::TestParallelism split(0, c.rowsMin);
     std::vector<Value> values;
     for (int i = 0; i < c.count; ++i) {
       const uint32_t x = static_cast<uint32_t>(i) * 2654435761u >> 7;

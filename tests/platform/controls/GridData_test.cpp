@@ -344,7 +344,7 @@ TEST(GridSizingTest, WidestCellIsTheWidestShownText) {
     SizingRoom room;
     const double px = WidestCellsPx(d, 0, 0, 1, fonts, room)[0];
     EXPECT_DOUBLE_EQ(px, expected);
-    const ScopedParallelRowsMin split(1);  // the rows scanned in as many ranges as there are threads
+    const rt::TestParallelism split(0, 1);  // the rows scanned in as many ranges as there are threads
     EXPECT_EQ(WidestCellsPx(d, 0, 0, 1, fonts, room)[0], px);
   }
 }

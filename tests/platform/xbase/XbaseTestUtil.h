@@ -4,12 +4,10 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -107,7 +105,7 @@ std::vector<uint32_t> WalkForward(DATA4* d);
 std::vector<uint32_t> WalkBackward(DATA4* d);
 
 // The engine keeps nothing of a closed file whose last write it cannot tell from the next.
-inline void LetTheFileClockTick() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+using proctest::LetTheFileClockTick;
 
 // Runs fn in a child process that exits with its result; Wait gives its exit status.
 inline pid_t Spawn(const std::function<int()>& fn) { return proctest::Fork(fn); }

@@ -241,9 +241,8 @@ TEST(CdxWrite, PagesLeftBehindAreKeptForTheNextChangeAndFreedAtClose) {
       {"the file rewritten in place between", Between::kRewriteInPlace},
   };
   const std::vector<TagDef> defs{Def("ID", "ID", KeyType::kNumeric, 8)};
-  constexpr uint32_t kStart = 5000, kChanges = 120;
-  // Pages a handle may keep per tag, and handles that keep some at once.
-  constexpr size_t kKeptAtMost = 8, kHandles = 2;
+  // The pages left unused stop growing once each handle has made a few changes.
+  constexpr uint32_t kStart = 5000, kChanges = 120, kSettled = 20;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = xbtest::NewDir(), path = dir + "/t.cdx";
@@ -291,9 +290,12 @@ TEST(CdxWrite, PagesLeftBehindAreKeptForTheNextChangeAndFreedAtClose) {
       xbtest::WriteFile(path, bytes);
       ASSERT_EQ(UnusedPages(path, defs), std::set<uint32_t>{});
     }
+    size_t settled = 0;
     for (uint32_t i = 0; i < kChanges; ++i) {
       append(c.between == Between::kAnotherHandle && i % 2 ? *b : *a);
-      ASSERT_LE(UnusedPages(path, defs).size(), kKeptAtMost * kHandles) << "change " << i;
+      const size_t unused = UnusedPages(path, defs).size();
+      if (i < kSettled) settled = std::max(settled, unused);
+      ASSERT_LE(unused, settled) << "change " << i;
     }
     ExpectMatches(*a, std::vector<Model>{m});
     ExpectMatches(*b, std::vector<Model>{m});

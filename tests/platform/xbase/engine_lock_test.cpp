@@ -10,7 +10,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/xbase/Cdx.h"
@@ -399,10 +398,11 @@ TEST_F(Counters, TheSessionLockRefusesAnExclusiveUserWhileAnotherIsOpen) {
   EXPECT_EQ(code4sessionLock(a, path_.c_str(), 0), 0);
 }
 
-// Another user keeps a lock busy for 1.5 s: held by one user, or changing hands. A
-// copy that opens the table or appends meanwhile waits as its lock settings allow:
-// the attempts x delay in all while one user holds the lock, longer while the lock
-// changes hands (another user gets its work done in between).
+// Another user keeps a lock busy through 15 of a copy's waits (1.5 s by its Env's clock):
+// held by one user, or changing hands. A copy that opens the table or appends meanwhile
+// waits as its lock settings allow: the attempts x delay in all while one user holds
+// the lock, longer while the lock changes hands (another user gets its work done in
+// between).
 TEST_F(Counters, OpenAndAppendWaitAsTheLockSettingsAllowWhileOthersWrite) {
   const std::string cdx = path_.substr(0, path_.size() - 3) + "cdx";
   auto opener = [this](int attempts) -> std::function<int()> {
@@ -425,7 +425,7 @@ TEST_F(Counters, OpenAndAppendWaitAsTheLockSettingsAllowWhileOthersWrite) {
     bool table;     // a byte of the .dbf (given up for the other user's appends), else of the .cdx
     uint64_t byte;  // held by another user throughout
     std::function<int()> child;
-    std::function<void(int)> round;  // every 10 ms; the other user's work
+    std::function<void(int)> round;  // at each of the child's waits; the other user's work
   };
   const Case cases[] = {
       {"index lock held, 10 s allowed", false, 0x7FFFFFFE, opener(100), [](int) {}},
@@ -442,29 +442,46 @@ TEST_F(Counters, OpenAndAppendWaitAsTheLockSettingsAllowWhileOthersWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // The child starts once the byte is held (by a file it has not inherited).
-    int go[2];
+    // The child starts once the byte is held (by a file it has not inherited). Each of
+    // its waits, on its Env's clock, is one round of the other user's work.
+    int go[2], slept[2], woke[2];
     ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(slept), 0);
+    ASSERT_EQ(pipe(woke), 0);
     const pid_t child = Spawn([&] {
+      xb::Env::Clock::duration waited{};
+      const xbtest::ScopedEnv rounds([&](xb::Env& env) {
+        env.now = [&] { return xb::Env::Clock::time_point{} + waited; };
+        env.sleep = [&](xb::Env::Clock::duration d) {
+          char b = 's';
+          if (write(slept[1], &b, 1) == 1 && read(woke[0], &b, 1) == 1) waited += d;
+        };
+      });
       char b = 0;
       return read(go[0], &b, 1) == 1 ? c.child() : 9;
     });
+    close(slept[1]), close(woke[0]);
     auto held = xb::File::Open(c.table ? path_ : cdx, xb::File::Mode::kReadWrite, &s);
     ASSERT_TRUE(held);
     ASSERT_EQ(held->Lock(c.byte, 1, true), xb::File::LockResult::kOk);
     ASSERT_EQ(write(go[1], "g", 1), 1);
     close(go[0]), close(go[1]);
-    for (int i = 0; i < 150; ++i) {
-      if (c.table) held->Unlock(c.byte, 1);
-      c.round(i);
-      // The child may take the byte in between: wait for it as another user would.
-      for (int tries = 0; c.table && held->Lock(c.byte, 1, true) != xb::File::LockResult::kOk; ++tries) {
-        ASSERT_LT(tries, 10000);
-        std::this_thread::sleep_for(1ms);
+    constexpr int kRounds = 15;  // then the byte is let go
+    int round = 0;
+    for (char b = 0; read(slept[0], &b, 1) == 1; ++round) {
+      if (round < kRounds) {
+        if (c.table) held->Unlock(c.byte, 1);
+        c.round(round);
+        if (c.table) {
+          EXPECT_EQ(held->Lock(c.byte, 1, true), xb::File::LockResult::kOk);
+        }
+      } else {
+        held.reset();
       }
-      std::this_thread::sleep_for(10ms);
+      EXPECT_EQ(write(woke[1], "w", 1), 1);
     }
-    held.reset();
+    close(slept[0]), close(woke[1]);
+    EXPECT_GE(round, kRounds) << "the copy waited through the other user's work";
     EXPECT_EQ(Wait(child), 0);
   }
   d4close(writer);

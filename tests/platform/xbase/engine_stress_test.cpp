@@ -9,6 +9,8 @@
 #include <QString>
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +25,6 @@
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "database/Schema.h"
@@ -489,7 +490,16 @@ TEST(EngineStress, WritersKilledAtRandomLeaveNoMisreadState) {
     for (int i = 0; i < 3; ++i) {
       kids.push_back(Spawn([&, i] { return Writer(path, 10000000L, 1000u * unsigned(round) + unsigned(i), 1000000L * (10 * round + i + 1), -1); }));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 60));
+    // Killed once the table has grown by 1 to 4 KB, or one of them has ended.
+    struct stat st {};
+    const off_t until = (::stat(path.c_str(), &st) == 0 ? st.st_size : 0) + 1024 + off_t(rng() % 3072);
+    const auto running = [&kids] {
+      return std::all_of(kids.begin(), kids.end(), [](pid_t k) {
+        siginfo_t info{};
+        return waitid(P_PID, id_t(k), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+      });
+    };
+    while (::stat(path.c_str(), &st) == 0 && st.st_size < until && running()) sched_yield();
     for (pid_t k : kids) kill(k, SIGKILL);
     for (pid_t k : kids) EXPECT_EQ(Wait(k), 128 + SIGKILL);
     Leftovers left;
@@ -620,37 +630,30 @@ TEST(EngineStress, AppendKilledAfterAnyWriteLeavesNoLiveRowWithoutKeys) {
   }
 }
 
-// A batch held by d4lockAppend is stored once it has 256 rows, or by the first append
-// 0.2 s or more after its first row: another handle counts them before the unlock. On a
-// slow machine the time may store part of the 256 first and hold the rest: at most 255
-// rows are ever held.
-TEST(EngineStress, AHeldBatchIsStoredAt256RowsOrAfterAFractionOfASecond) {
-  struct Case {
-    const char* what;
-    int rows, pauseMs;  // pause before the last row
-    int seenAtLeast;    // rows of the batch the other handle counts before the unlock
-  } cases[] = {{"256 rows", 256, 0, 1}, {"two rows 0.25 s apart", 2, 250, 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string path = MakeTable(10, false);
-    Engine writer, reader;
-    DATA4* d = d4open(writer, path.c_str());
-    DATA4* other = d4open(reader, path.c_str());
-    ASSERT_TRUE(d && other);
-    ASSERT_EQ(d4lockAppend(d), 0);
-    Fields f(d);
-    std::mt19937 rng(3);
-    for (int i = 1; i <= c.rows; ++i) {
-      if (i == c.rows) std::this_thread::sleep_for(std::chrono::milliseconds(c.pauseMs));
-      NewRow(d, f, rng, 10 + i, false);
-      ASSERT_EQ(d4append(d), 0);
+// A batch held by d4lockAppend is stored once it has 256 rows, its age standing still
+// on the Env's clock (the age's rule is engine_lock_test's): another handle counts none
+// of the first 255 and all 256 before the unlock.
+TEST(EngineStress, AHeldBatchIsStoredAt256Rows) {
+  const xbtest::ScopedEnv still([](xb::Env& env) { env.now = [] { return xb::Env::Clock::time_point{}; }; });
+  const std::string path = MakeTable(10, false);
+  Engine writer, reader;
+  DATA4* d = d4open(writer, path.c_str());
+  DATA4* other = d4open(reader, path.c_str());
+  ASSERT_TRUE(d && other);
+  ASSERT_EQ(d4lockAppend(d), 0);
+  Fields f(d);
+  std::mt19937 rng(3);
+  for (int i = 1; i <= 256; ++i) {
+    NewRow(d, f, rng, 10 + i, false);
+    ASSERT_EQ(d4append(d), 0);
+    if (i >= 255) {
+      EXPECT_EQ(d4recCountDo(other), i == 256 ? 10 + 256 : 10) << i << " rows";
     }
-    EXPECT_GE(d4recCountDo(other), 10 + c.seenAtLeast);
-    EXPECT_EQ(d4unlock(d), 0);
-    EXPECT_EQ(d4recCountDo(other), 10 + c.rows);
-    d4close(other), d4close(d);
-    EXPECT_EQ(CompareTags(path), "");
   }
+  EXPECT_EQ(d4unlock(d), 0);
+  EXPECT_EQ(d4recCountDo(other), 10 + 256);
+  d4close(other), d4close(d);
+  EXPECT_EQ(CompareTags(path), "");
 }
 
 // " a note is left" when the table's recovery note is not empty.

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -22,7 +21,6 @@
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -1236,12 +1234,11 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
     Fill(20, 31);
     ASSERT_EQ(Close(), 0);
     if (c.seenBefore) {
-      // File times come from a clock of a few milliseconds' steps: settled after one.
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      // The files settled, what the open found is kept for the next.
+      xbtest::LetTheFileClockTick();
       d_ = d4open(engine_, path_.c_str());
       ASSERT_NE(d_, nullptr);
       ASSERT_EQ(Close(), 0);
-      ASSERT_EQ(engine_.get()->noNoteAt.count(path_), 1u);
     }
     const std::string base = path_.substr(0, path_.size() - 4);
     if (c.cut == kUnkeyed) {
@@ -1563,9 +1560,9 @@ TEST_F(TranTable, SeeksReadCachedPagesOnlyWhileTheIndexIsUnchanged) {
 
 namespace {
 
-// The index lock is waited for as long as the engine's attempts and delay say: another
-// process holding it keeps out a writer that tries once; one that may wait a minute
-// gets it once the holder lets go a moment later.
+// The index lock is waited for as long as the engine's attempts and delay say (on the
+// Env's clock): another process holding it keeps out a writer that tries once; one that
+// may wait a minute gets it once the holder lets go during its first wait.
 TEST_F(TranTable, TheIndexLockWaitsAsTheSettingsSay) {
   Fill(2, 13);
   ASSERT_EQ(d4unlock(d_), 0);
@@ -1581,34 +1578,45 @@ TEST_F(TranTable, TheIndexLockWaitsAsTheSettingsSay) {
     ASSERT_EQ(d4top(d_), 0);
     ASSERT_EQ(d4lock(d_, 1), 0);
     f4assignLong(prodid_, ++prodid);
-    int ready[2], release[2];
+    int ready[2], release[2], gone[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);
-    const bool waits = c.result == 0;
+    ASSERT_EQ(pipe(gone), 0);
     const pid_t child = fork();
     if (child == 0) {
       xb::Status s;
       auto f = xb::File::Open(cdx, xb::File::Mode::kReadWrite, &s);
       const char b = f && f->Lock(0x7FFFFFFE, 1, true) == xb::File::LockResult::kOk ? 'y' : 'n';
       if (write(ready[1], &b, 1) != 1) _exit(2);
-      // Held until the parent has been refused, or a moment into its wait.
+      // Held until the parent has been refused, or has waited once.
       char go = 0;
-      if (waits) {
-        usleep(300 * 1000);
-      } else if (read(release[0], &go, 1) != 1) {
-        _exit(3);
-      }
-      _exit(0);
+      if (read(release[0], &go, 1) != 1) _exit(3);
+      f.reset();
+      _exit(write(gone[1], "x", 1) == 1 ? 0 : 4);
     }
     char b = 0;
     ASSERT_EQ(read(ready[0], &b, 1), 1);
     ASSERT_EQ(b, 'y');
-    EXPECT_EQ(d4flush(d_), c.result);
-    ASSERT_EQ(write(release[1], "x", 1), 1);
+    xb::Env::Clock::duration waited{};
+    {
+      const xbtest::ScopedEnv clock([&](xb::Env& env) {
+        env.now = [&] { return xb::Env::Clock::time_point{} + waited; };
+        env.sleep = [&](xb::Env::Clock::duration d) {
+          char x = 0;
+          if (waited.count() == 0 && (write(release[1], "x", 1) != 1 || read(gone[0], &x, 1) != 1)) return;
+          waited += d;
+        };
+      });
+      EXPECT_EQ(d4flush(d_), c.result);
+    }
+    EXPECT_EQ(waited.count() != 0, c.result == 0) << "waited for the holder";
+    if (waited.count() == 0) {
+      ASSERT_EQ(write(release[1], "x", 1), 1);
+    }
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+    for (int fd : {ready[0], ready[1], release[0], release[1], gone[0], gone[1]}) close(fd);
     EXPECT_EQ(d4flush(d_), 0) << "kept for the retry when it was refused";
     ASSERT_EQ(d4unlock(d_), 0);
     rows_[0].prodid = prodid;

@@ -314,6 +314,12 @@ int Closing(const QString& library, const QString& folder) {
       return S_FALSE;
     };
   };
+  // A picture inserted, SetObjects(0), then Apply.
+  const auto emptied = [](Scenario& s) {
+    s.Insert(s.Picture("a.bmp", 0xffff0000));
+    s.HostCalls(Call::kEmpty);
+    return s.Page()->Apply();
+  };
   const Case cases[] = {
       {"Images: three pictures applied, the first Add refused, the last Release inside its box", 4,
        [](Scenario& s) {
@@ -346,18 +352,8 @@ int Closing(const QString& library, const QString& folder) {
          s.Click("1015");
          return S_FALSE;
        }},
-      {"Images: SetObjects(0) with a picture inserted, then Apply", 4,
-       [](Scenario& s) {
-         s.Insert(s.Picture("a.bmp", 0xffff0000));
-         s.HostCalls(Call::kEmpty);
-         return s.Page()->Apply();
-       }},
-      {"Animation Builder: SetObjects(0) with a frame inserted, then Apply", 2,
-       [](Scenario& s) {
-         s.Insert(s.Picture("a.bmp", 0xffff0000));
-         s.HostCalls(Call::kEmpty);
-         return s.Page()->Apply();
-       }},
+      {"Images: SetObjects(0) with a picture inserted, then Apply", 4, emptied},
+      {"Animation Builder: SetObjects(0) with a frame inserted, then Apply", 2, emptied},
       {"PNG Generator: Deactivate inside the Save dialog, then a name", 5, saveAs(Call::kDeactivate)},
       {"PNG Generator: the last Release inside the Save dialog, then a name", 5, saveAs(Call::kLastRelease)},
       {"PNG Generator: SetObjects(0) inside the Save dialog, then a name", 5, saveAs(Call::kEmpty)},
