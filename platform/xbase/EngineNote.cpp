@@ -447,9 +447,11 @@ void RepairAtOpen(DATA4* d, bool marked) {
     d->repairDue = d->repairDue || noted;
     RememberNote(d, noted);
   }
+  // Also at this engine's first open of the table, for its newest rows (RepairUnkeyed).
   // Now only when the append and index locks can be had at once, the engine's last error
   // kept as it was; a repair that waits or fails is tried again at the next write.
-  if (!d->repairDue || d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
+  const bool unseen = d->code->keyedTo.count(d->table->path()) == 0;
+  if ((!d->repairDue && !unseen) || d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
   CODE4* c = d->code;
   const Status error = c->error;
   d->index->SetLockPolicy(xb::LockPolicy{1, 0});

@@ -467,10 +467,11 @@ void DropChanges(DATA4* d) {
 
 int RepairUnkeyed(DATA4* d) {
   if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
-  // The rows as this engine first finds them are taken as they are: looking at them
-  // costs a first save more than it may (and a fresh index holds them all).
+  // Of the rows as this engine first finds them, the newest few are looked at (another
+  // program appends at the end): looking at all costs a first save more than it may.
+  constexpr uint32_t kNewest = 2;
   const uint32_t count = d->table->recordCount();
-  uint32_t& keyed = d->code->keyedTo.try_emplace(d->table->path(), count).first->second;
+  uint32_t& keyed = d->code->keyedTo.try_emplace(d->table->path(), count - std::min(count, kNewest)).first->second;
   if (keyed >= count) {  // none new (fewer: the file was rewritten, a pack)
     keyed = count;
     return 0;
