@@ -394,45 +394,16 @@ int RepairFromNote(DATA4* d) {
   return r;
 }
 
-namespace {
-
-using Stamps = std::pair<xb::FileStamp, xb::FileStamp>;
-
-// The stamps of the table and index files as the open found them; false when it took
-// none of one.
-bool OpenedAs(const DATA4* d, Stamps* now) {
-  *now = {d->table->openedAs(), d->index->OpenedAs()};
-  return now->first.ino != 0 && now->second.ino != 0;
-}
-
-// Did an open of this engine find no note to repair from, with both files as they are
-// now (CODE4::noNoteAt)?
-bool NoNoteSince(const DATA4* d) {
-  Stamps now;
-  const auto it = d->code->noNoteAt.find(d->table->path());
-  return it != d->code->noNoteAt.end() && OpenedAs(d, &now) && it->second == now;
-}
-
-// What this open found of the note: nothing to repair from (none, or one spent), its
-// files' stamps settled, is kept for the next open.
-void RememberNote(DATA4* d, bool noted) {
-  auto& known = d->code->noNoteAt;
-  Stamps now;
-  if (!noted && OpenedAs(d, &now) && now.first.Settled() && now.second.Settled()) {
-    known[d->table->path()] = now;
-  } else {
-    known.erase(d->table->path());
-  }
-}
-
-}  // namespace
-
 void RepairAtOpen(DATA4* d, bool marked) {
   if (d->readOnly || !d->index) return;
   d->repairDue = marked;
-  // Something there that is not a note file is set aside; a note done with is emptied
-  // at close.
-  if (!NoNoteSince(d)) {
+  // The note is looked at unless an open of this engine found none to repair from, both
+  // files' stamps as they are now (CODE4::noNoteAt). Something there that is not a note
+  // file is set aside; a note done with is emptied at close.
+  const std::pair<xb::FileStamp, xb::FileStamp> now{d->table->openedAs(), d->index->OpenedAs()};
+  const bool stamped = now.first.ino != 0 && now.second.ino != 0;
+  auto& known = d->code->noNoteAt;
+  if (const auto it = known.find(d->table->path()); !stamped || it == known.end() || it->second != now) {
     bool noted = false;
     if (OpenNote(d, false)) {
       uint8_t magic[sizeof kMagic];
@@ -441,7 +412,12 @@ void RepairAtOpen(DATA4* d, bool marked) {
       d->noteSpent = got > 0 && !noted;
     }
     d->repairDue = d->repairDue || noted;
-    RememberNote(d, noted);
+    // Kept for the next open when nothing is to be repaired from, the stamps settled.
+    if (!noted && stamped && now.first.Settled() && now.second.Settled()) {
+      known[d->table->path()] = now;
+    } else {
+      known.erase(d->table->path());
+    }
   }
   // Also at this engine's first open of the table, for its newest rows (RepairUnkeyed).
   // Now only when the append and index locks can be had at once, the engine's last error
