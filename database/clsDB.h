@@ -484,8 +484,11 @@ class clsDB {
   // record count, and every number field a writer left with a decimal comma in its
   // point's place gets the point (their count in `corrected`). The window is frmDBMaint.
   // A database whose open failed (its folder kept) may be re-indexed too, on an engine
-  // of its own: the open's advice to re-index can be followed.
-  bool ReIndexFile(const clsDBFile& file, bool* refused = nullptr, long* corrected = nullptr);
+  // of its own: the open's advice to re-index can be followed. `found` gets, in plain
+  // words, what the index check before the rebuild found wrong and what the program set
+  // aside or finished meanwhile (then not left for TakeRepairs).
+  bool ReIndexFile(const clsDBFile& file, bool* refused = nullptr, long* corrected = nullptr,
+                   QStringList* found = nullptr);
   // Whether Database Maintenance has tables to offer: a database is open, or the
   // folder of an open that failed holds the tables.
   bool CanMaintain() const;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -98,6 +99,13 @@ bool CopyRecordCount(const QString& copy, const QString& table) {
   return count.size() == 4 && to.seek(4) && to.write(count) == 4;
 }
 
+// The record count in a table's header (bytes 4..7); -1 when it cannot be read.
+qint64 HeaderCount(const QString& table) {
+  QFile f(table);
+  const QByteArray count = f.open(QIODevice::ReadOnly) && f.seek(4) ? f.read(4) : QByteArray();
+  return count.size() == 4 ? qFromLittleEndian<quint32>(count.constData()) : -1;
+}
+
 // Milliseconds since the system started, in 32 bits.
 uint32_t TickCount() {
   timespec ts{};
@@ -136,9 +144,10 @@ QStringList clsDB::TakeRepairs(const QString& dataFilePath) {
   return taken;
 }
 
-bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected) {
+bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected, QStringList* found) {
   if (refused != nullptr) *refused = false;
   if (corrected != nullptr) *corrected = 0;
+  if (found != nullptr) found->clear();
   if (!CanMaintain()) return false;
   // A database that did not open has no engine running: one serves the re-index alone.
   const bool ownEngine = !m_bIsOpen;
@@ -178,8 +187,19 @@ bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected) {
   int systemError = 0;
   QString setAside;  // the copy of the old index, when made
   QString damage;    // what the rebuild found damaged in the table
+  const qsizetype repairsBefore = m_repairs.size();
+  qint64 countBefore = -1;  // the header's record count before the rebuild
   {
     const store::DenyWrite denyWrite(session);
+    // What the index holds before it is rebuilt, as other programs read it.
+    const store::Result<int> checked = hasIndex ? store::CheckIndex(session, index) : store::Result<int>(index4whole);
+    if (found != nullptr && checked.value == index4oldSeparators) {
+      found->append(QStringLiteral("its index held entries placed as an earlier version of Stovrel placed them, "
+                                   "which other programs report as damage"));
+    } else if (found != nullptr && checked.value == index4damaged) {
+      found->append(QStringLiteral("its index was damaged"));
+    }
+    countBefore = HeaderCount(table.filePath());
     bool copied = false;
     store::HeldTable held(session, table.filePath(), hasIndex ? index : QString());
     inUse = held.status().failure == store::Failure::kLocked;
@@ -224,6 +244,20 @@ bool clsDB::ReIndexFile(const clsDBFile& file, bool* refused, long* corrected) {
   }
   // Back to the shared hold every open copy has.
   store::HoldSession(session, lockPath, false);
+  if (found != nullptr && ok && HeaderCount(table.filePath()) != countBefore) {
+    found->append(QStringLiteral("its header counted %1 records where the file holds %2")
+                      .arg(countBefore)
+                      .arg(HeaderCount(table.filePath())));
+  }
+  // What the program set aside or finished of the table meanwhile was found by this re-index.
+  const QString path = QFileInfo(file.dataFilePath).absoluteFilePath();
+  for (qsizetype i = repairsBefore; found != nullptr && i < m_repairs.size();) {
+    if (m_repairs[i].first == path) {
+      found->append(QStringLiteral("the program ") + m_repairs.takeAt(i).second);
+    } else {
+      ++i;
+    }
+  }
   // The old index was not touched: its copy would only pile up beside it.
   if (!ok && !swapTried && !setAside.isEmpty()) QFile::remove(setAside);
   if (inUse) {

@@ -106,10 +106,14 @@ void frmDBMaint::ReIndexSelected() {
     SetBusy(true, QStringLiteral("Indexing ") + file + QStringLiteral(" ... Please wait..."));
     bool refused = false;
     long corrected = 0;
-    const bool ok = ReIndexFile(file, &refused, &corrected);
+    QStringList found;
+    const bool ok = ReIndexFile(file, &refused, &corrected, &found);
     SetBusy(false, QString());
     if (ok) {
       QString text = file + QStringLiteral(" has been re-indexed.");
+      text += found.isEmpty() ? QStringLiteral(" Nothing was found wrong with it.")
+                              : QStringLiteral(" Found: ") + found.join(QStringLiteral("; ")) +
+                                    QStringLiteral(". The re-index put it right.");
       if (corrected == 1) {
         text += QStringLiteral(" 1 number field written with a decimal comma was corrected.");
       } else if (corrected > 1) {
@@ -130,10 +134,10 @@ void frmDBMaint::ReIndexSelected() {
   }
 }
 
-bool frmDBMaint::ReIndexFile(const QString& file, bool* refused, long* corrected) {
+bool frmDBMaint::ReIndexFile(const QString& file, bool* refused, long* corrected, QStringList* found) {
   const int row = SelectedRow();
   if (row < 0 || row >= m_files.size() || m_files[row].dataFilePath != file) return false;
-  return gDB().ReIndexFile(m_files[row], refused, corrected);
+  return gDB().ReIndexFile(m_files[row], refused, corrected, found);
 }
 
 void clsDBUtil::DlgDBMaintenance(QWidget* owner, const QList<clsDBFile>& files) {

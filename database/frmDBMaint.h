@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QStringList>
 
 #include "database/clsDBFile.h"
 
@@ -37,7 +38,7 @@ class frmDBMaint : public QDialog {
   // The row the user picked; -1 before a pick.
   int SelectedRow() const;
   void ReIndexSelected();
-  bool ReIndexFile(const QString& file, bool* refused = nullptr, long* corrected = nullptr);
+  bool ReIndexFile(const QString& file, bool* refused, long* corrected, QStringList* found);
   void SetBusy(bool busy, const QString& progress);
 
   QList<clsDBFile> m_files;

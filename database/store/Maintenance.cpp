@@ -52,6 +52,14 @@ Status HeldTable::RepairNumbers(long* repaired) {
   return Guarded<Status>([&] { return Outcome(s, hold4repairNumbers(hold_, repaired), "hold4repairNumbers"); });
 }
 
+Result<int> CheckIndex(const Session& s, const QString& index) {
+  return Guarded<Result<int>>([&]() -> Result<int> {
+    const int rc = code4checkIndex(s.code(), QFile::encodeName(index).constData());
+    if (rc >= 0 && rc != r4locked) return rc;
+    return Outcome(s, rc, "code4checkIndex");
+  });
+}
+
 Status Reindex(const Session& s, const QString& tablePath) {
   return Guarded<Status>([&] {
     const Table tb(s, nullptr, tablePath);

@@ -59,6 +59,10 @@ class HeldTable {
   Status status_;
 };
 
+// Checks the index file at `index` as other xBase programs read it (code4checkIndex):
+// index4whole, index4oldSeparators or index4damaged.
+Result<int> CheckIndex(const Session& s, const QString& index);
+
 // Opens the table at `tablePath` and rebuilds every index of its production index
 // file from the rows.
 Status Reindex(const Session& s, const QString& tablePath);

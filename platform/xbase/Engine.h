@@ -131,6 +131,12 @@ int hold4replaceIndex(HOLD4* h, const char* builtPath);
 int hold4repairNumbers(HOLD4* h, long* repaired);
 // Releases the locks and frees the hold.
 int hold4release(HOLD4* h);
+// What code4checkIndex found: nothing, only separators above their child's greatest
+// entry (as earlier versions left them; other programs report the index damaged), damage.
+inline constexpr int index4whole = 0, index4oldSeparators = 1, index4damaged = 2;
+// Checks every tag of the index file at cdxPath read-only as other programs read it:
+// one of the above (index4damaged also when it is no index), r4locked or an error.
+int code4checkIndex(CODE4* c, const char* cdxPath);
 
 // Tables.
 DATA4* d4open(CODE4* c, const char* path);

@@ -54,7 +54,7 @@ constexpr uint64_t kFileCounter = 8;  // the index file's change counter, big-en
 //   "stale"                  a copy cut short was finished: the index is whole, but the
 //                            table may have changed since it was built (another program
 //                            may have written in between); a read-write open (or its
-//                            first write) builds every tag anew (FinishCutWrites)
+//                            first write) builds every tag anew (RepairBeforeWrite)
 // Its changes are written whole or not at all (a synced file renamed over it).
 constexpr char kHolding[] = "hold";
 constexpr char kCopying[] = "copy";
@@ -406,4 +406,21 @@ int hold4release(HOLD4* h) {
   if (h->cdx) xb::cdx::UnlockIndexFile(h->cdx.get());
   delete h;
   return 0;
+}
+
+int code4checkIndex(CODE4* c, const char* cdxPath) {
+  if (!c || !cdxPath) return e4parm;
+  Status s;
+  const auto found = [c](const Status& s) { return s.code() == Code::kCorrupt ? index4damaged : c->Answer(Op::kRead, s); };
+  const std::unique_ptr<xb::CdxIndex> index = xb::CdxIndex::Open(cdxPath, File::Mode::kReadOnly, &s, true, c->policy());
+  if (!index) return s.code() == Code::kCorrupt ? index4damaged : c->Answer(Op::kOpenIndex, s);
+  const Status whole = index->Check();
+  if (whole.code() != Code::kCorrupt) return found(whole);
+  // Every tag whole as this engine reads it: separators above their child, or the directory.
+  bool separators = false;
+  for (size_t t = 0; t < index->TagCount(); ++t) {
+    if (s = index->CheckTag(t, false); !s.ok()) return found(s);
+    separators = separators || !index->CheckTag(t, true).ok();
+  }
+  return separators ? index4oldSeparators : index4damaged;
 }

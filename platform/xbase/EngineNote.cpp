@@ -3,8 +3,8 @@
 // magic zeroed after its last (the file is emptied at close). A single append's is left
 // (its record tells it finished), to spare every append a write. A writer stopped in
 // between leaves it; the next writer of the table (of this engine, also after another
-// program wrote meanwhile) finishes or undoes what it names, through FinishCutWrites:
-// the one door to every repair of what a cut write left (at the end of this file).
+// program wrote meanwhile) finishes or undoes what it names, through the one door to
+// every repair of what a cut write left (at the end of this file).
 //
 // Nothing here is synced: a killed process leaves its writes in the system's cache,
 // where every later reader finds them in the order they were made, and the table's
@@ -258,6 +258,14 @@ int Repair(DATA4* d, const Note& note) {
   return 0;
 }
 
+// Runs f under the exclusive index lock, when that can be had at once.
+template <typename F>
+void AtOnce(DATA4* d, F f) {
+  d->index->SetLockPolicy(xb::LockPolicy{1, 0});
+  if (d->index->LockExclusive().ok()) f(), d->index->UnlockExclusive();
+  d->index->SetLockPolicy(d->code->policy());
+}
+
 // A single append's note left by an append that was finished (a note is not cleared
 // after an append, to spare it a write): its record counted and holding its bytes.
 // Marked deleted, the bytes are those the append writes first, so such a note is not
@@ -349,15 +357,12 @@ void ClearNote(DATA4* d) {
 void CloseNote(DATA4* d) {
   if ((!d->noteSpent && !d->noteWritten) || !d->note || !d->index) return;
   d->noteSpent = d->noteWritten = false;
-  d->index->SetLockPolicy(xb::LockPolicy{1, 0});
   // Another writer's note is written under the index lock: one there now is whole, and
   // emptied when it is done with or a finished append's.
-  if (d->index->LockExclusive().ok()) {
+  AtOnce(d, [d] {
     Note note;
     if ((!ReadNote(d, &note) || Finished(d, note)) && d->note) d->note->Truncate(0);
-    d->index->UnlockExclusive();
-  }
-  d->index->SetLockPolicy(d->code->policy());
+  });
 }
 
 std::unique_ptr<File> OpenCompanion(const std::string& tablePath, const std::string& path, File::Mode mode,
@@ -381,84 +386,46 @@ bool SetAsideCompanion(const std::string& tablePath, const std::string& path, co
   return true;
 }
 
-int FinishCutWrites(DATA4* d, bool beforeAppend) {
-  if (!d->index) return 0;
-  const bool moved = d->index->TakeCounterMoved(), due = std::exchange(d->repairDue, false);
+int RepairFromNote(DATA4* d) {
   Note note;
-  int r = 0;
-  if ((!beforeAppend || moved || due) && ReadNote(d, &note)) {
-    if (!Finished(d, note)) r = Repair(d, note);
-    if (r == 0) d->noteWritten = true, ClearNote(d);
-  }
-  if (r == 0 && due) r = RebuildIfStale(d);
-  if (r == 0) r = RepairUnkeyed(d);
-  if (r != 0) d->repairDue = true;
-  return r == 0 && beforeAppend ? TakeOverLeftovers(d) : r;
+  if (!ReadNote(d, &note)) return 0;
+  const int r = Finished(d, note) ? 0 : Repair(d, note);
+  if (r == 0) d->noteWritten = true, ClearNote(d);
+  return r;
 }
-
-namespace {
-
-using Stamps = std::pair<xb::FileStamp, xb::FileStamp>;
-
-// The stamps of the table and index files as the open found them; false when it took
-// none of one.
-bool OpenedAs(const DATA4* d, Stamps* now) {
-  *now = {d->table->openedAs(), d->index->OpenedAs()};
-  return now->first.ino != 0 && now->second.ino != 0;
-}
-
-// Did an open of this engine find no note to repair from, with both files as they are
-// now (CODE4::noNoteAt)?
-bool NoNoteSince(const DATA4* d) {
-  Stamps now;
-  const auto it = d->code->noNoteAt.find(d->table->path());
-  return it != d->code->noNoteAt.end() && OpenedAs(d, &now) && it->second == now;
-}
-
-// What this open found of the note: nothing to repair from (none, or one spent), its
-// files' stamps settled, is kept for the next open.
-void RememberNote(DATA4* d, bool noted) {
-  auto& known = d->code->noNoteAt;
-  Stamps now;
-  if (!noted && OpenedAs(d, &now) && now.first.Settled() && now.second.Settled()) {
-    known[d->table->path()] = now;
-  } else {
-    known.erase(d->table->path());
-  }
-}
-
-}  // namespace
 
 void RepairAtOpen(DATA4* d, bool marked) {
   if (d->readOnly || !d->index) return;
   d->repairDue = marked;
-  // Something there that is not a note file is set aside; a note done with is emptied
-  // at close.
-  if (!NoNoteSince(d)) {
+  // The note is looked at unless an open of this engine found none to repair from, both
+  // files' stamps as they are now (CODE4::noNoteAt). Something there that is not a note
+  // file is set aside; a note done with is emptied at close.
+  const std::pair<xb::FileStamp, xb::FileStamp> now{d->table->openedAs(), d->index->OpenedAs()};
+  const bool stamped = now.first.ino != 0 && now.second.ino != 0;
+  auto& known = d->code->noNoteAt;
+  if (const auto it = known.find(d->table->path()); !stamped || it == known.end() || it->second != now) {
     bool noted = false;
     if (OpenNote(d, false)) {
       uint8_t magic[sizeof kMagic];
       const long long got = d->note->ReadSome(0, magic, sizeof magic);
-      const bool spent =
-          got > 0 && (got < static_cast<long long>(sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0);
-      d->noteSpent = spent;
-      noted = got > 0 && !spent;
+      noted = got == static_cast<long long>(sizeof magic) && std::memcmp(magic, kMagic, sizeof kMagic) == 0;
+      d->noteSpent = got > 0 && !noted;
     }
     d->repairDue = d->repairDue || noted;
-    RememberNote(d, noted);
+    // Kept for the next open when nothing is to be repaired from, the stamps settled.
+    if (!noted && stamped && now.first.Settled() && now.second.Settled()) {
+      known[d->table->path()] = now;
+    } else {
+      known.erase(d->table->path());
+    }
   }
+  // Also at this engine's first open of the table, for its newest rows (RepairUnkeyed).
   // Now only when the append and index locks can be had at once, the engine's last error
   // kept as it was; a repair that waits or fails is tried again at the next write.
-  if (!d->repairDue || d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
-  CODE4* c = d->code;
-  const Status error = c->error;
-  d->index->SetLockPolicy(xb::LockPolicy{1, 0});
-  if (d->index->LockExclusive().ok()) {
-    FinishCutWrites(d);
-    d->index->UnlockExclusive();
-  }
-  c->error = error;
-  d->index->SetLockPolicy(c->policy());
+  const bool unseen = d->code->keyedTo.count(d->table->path()) == 0;
+  if ((!d->repairDue && !unseen) || d->locks->LockAppend(xb::LockPolicy{1, 0}) != File::LockResult::kOk) return;
+  const KeptError kept{d->code};
+  AtOnce(d, [d] { RepairBeforeWrite(d); });
   d->locks->UnlockAppend();
 }
 

@@ -261,30 +261,6 @@ Status GatherEntries(DATA4* d, uint32_t count, const std::vector<TAG4*>& tags, s
   });
 }
 
-}  // namespace
-
-// When a cut left a tag unsound (a split stopped between its writes, or another program
-// that met it stopped there), or with all, builds every tag anew from the counted
-// records: whoever stopped inside one tag may have left its row as it was in others.
-int RebuildTags(DATA4* d, bool all) {
-  const auto whole = [d](const auto& t) { return d->index->CheckTag(t->index, true).ok(); };
-  if (!all && std::all_of(d->tags.begin(), d->tags.end(), whole)) return 0;
-  std::vector<TAG4*> tags;
-  for (auto& t : d->tags) tags.push_back(t.get());
-  // A live record just past the count is an append stopped after all its keys were
-  // written, counted by the next append (TakeOverLeftovers): its keys stay.
-  uint32_t upTo = d->table->recordCount();
-  char mark = '*';
-  if (d->table->WholeBeyondCount() > 0 && d->table->file().ReadAt(d->table->header().RecordOffset(upTo + 1), &mark, 1) &&
-      mark != '*' && !d->table->BlankAt(upTo + 1)) {
-    ++upTo;
-  }
-  std::vector<xb::TagEntries> entries;
-  Status s = GatherEntries(d, upTo, tags, &entries);
-  for (size_t i = 0; s.ok() && i < tags.size(); ++i) s = d->index->RebuildTag(tags[i]->index, std::move(entries[i]));
-  return d->Answer(Op::kIndexWrite, s);
-}
-
 // A live record beyond the count is an append stopped after its record was made live:
 // with all its keys in it is counted, never written over; without them it is damage.
 // A blank one is another program's append stopped before its count: no record, the
@@ -325,8 +301,6 @@ int TakeOverLeftovers(DATA4* d) {
   }
   return 0;
 }
-
-namespace {
 
 // The count up to which this engine found every row keyed (CODE4::keyedTo): from
 // `before` on, its own rows up to `upTo` are.
@@ -390,8 +364,10 @@ int StoreAppend(DATA4* d, uint32_t* n) {
     if (s.ok()) s = d->table->CheckBeyondCount();
     if (!s.ok()) return d->Answer(Op::kRead, s);
   }
-  if (d->table->heldCount() == 0) {
-    if (const int r = FinishCutWrites(d, true); r != 0) return r;
+  if (d->table->heldCount() == 0 && d->index) {
+    int r = RepairBeforeWrite(d);
+    if (r == 0) r = TakeOverLeftovers(d);
+    if (r != 0) return r;
   }
   *n = d->table->recordCount() + d->table->heldCount() + 1;
   if (*n == 0) return d->Fail(Status(Code::kInvalid, d->table->path() + " is full"), e4write);
@@ -463,14 +439,16 @@ void DropChanges(DATA4* d) {
   DropMemoCache(d);
 }
 
-}  // namespace
-
+// A row counted past those this engine found keyed that lacks an entry of a tag is
+// another program's append stopped among its keys, unless a writer still holds the row
+// or the append lock (looked at again at the next write): every tag is built anew.
 int RepairUnkeyed(DATA4* d) {
   if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
-  // The rows as this engine first finds them are taken as they are: looking at them
-  // costs a first save more than it may (and a fresh index holds them all).
+  // Of the rows as this engine first finds them, the newest few are looked at (another
+  // program appends at the end): looking at all costs a first save more than it may.
+  constexpr uint32_t kNewest = 2;
   const uint32_t count = d->table->recordCount();
-  uint32_t& keyed = d->code->keyedTo.try_emplace(d->table->path(), count).first->second;
+  uint32_t& keyed = d->code->keyedTo.try_emplace(d->table->path(), count - std::min(count, kNewest)).first->second;
   if (keyed >= count) {  // none new (fewer: the file was rewritten, a pack)
     keyed = count;
     return 0;
@@ -502,6 +480,40 @@ int RepairUnkeyed(DATA4* d) {
   }
   keyed = count;
   return 0;
+}
+
+}  // namespace
+
+// When a cut left a tag unsound (a split stopped between its writes, or another program
+// that met it stopped there), or with all, builds every tag anew from the counted
+// records: whoever stopped inside one tag may have left its row as it was in others.
+int RebuildTags(DATA4* d, bool all) {
+  const auto whole = [d](const auto& t) { return d->index->CheckTag(t->index, true).ok(); };
+  if (!all && std::all_of(d->tags.begin(), d->tags.end(), whole)) return 0;
+  std::vector<TAG4*> tags;
+  for (auto& t : d->tags) tags.push_back(t.get());
+  // A live record just past the count is an append stopped after all its keys were
+  // written, counted by the next append (TakeOverLeftovers): its keys stay.
+  uint32_t upTo = d->table->recordCount();
+  char mark = '*';
+  if (d->table->WholeBeyondCount() > 0 && d->table->file().ReadAt(d->table->header().RecordOffset(upTo + 1), &mark, 1) &&
+      mark != '*' && !d->table->BlankAt(upTo + 1)) {
+    ++upTo;
+  }
+  std::vector<xb::TagEntries> entries;
+  Status s = GatherEntries(d, upTo, tags, &entries);
+  for (size_t i = 0; s.ok() && i < tags.size(); ++i) s = d->index->RebuildTag(tags[i]->index, std::move(entries[i]));
+  return d->Answer(Op::kIndexWrite, s);
+}
+
+int RepairBeforeWrite(DATA4* d) {
+  if (!d->index) return 0;
+  const bool moved = d->index->TakeCounterMoved(), due = std::exchange(d->repairDue, false);
+  int r = moved || due ? RepairFromNote(d) : 0;
+  if (r == 0 && due) r = RebuildIfStale(d);
+  if (r == 0) r = RepairUnkeyed(d);
+  if (r != 0) d->repairDue = true;
+  return r;
 }
 
 void ReleaseAppendHold(DATA4* d) {
@@ -552,21 +564,20 @@ int WriteHeldAppends(DATA4* d) {
   if (d->index && !counted) d->index->DropBatch();
   d->countCurrent = false;
   if (counted && d->index) {
-    CODE4* c = d->code;
-    const Status error = c->error;
-    // Counted with their keys, the records are stored once their marks are written:
-    // now, if the disk allows.
-    if (FinishCutWrites(d) == 0) return 0;
-    // Else the failure stands, and so must the rows: they stay counted, marked
-    // deleted, and their keys leave the tags that hold live rows only (now, or at the
-    // next write, which would otherwise make them live).
-    for (NoteRecord& r : records) r.now[0] = '*';
-    if (WriteNote(d, count, records) != 0) {
-      // The note that makes them live stands: the next writer does, so they are stored.
-      c->error = error;
-      return 0;
+    {
+      const KeptError kept{d->code};
+      // Counted with their keys, the records are stored once their marks are written
+      // (their note's repair): now, if the disk allows.
+      d->repairDue = true;
+      if (RepairBeforeWrite(d) == 0) return 0;
+      // Else the failure stands, and so must the rows: they stay counted, marked
+      // deleted, and their keys leave the tags that hold live rows only (now, or at the
+      // next write, which would otherwise make them live).
+      for (NoteRecord& r : records) r.now[0] = '*';
+      // Unwritten, the note that makes them live stands: the next writer does, so they are stored.
+      if (WriteNote(d, count, records) != 0) return 0;
     }
-    FinishCutWrites(d);
+    RepairBeforeWrite(d);  // the note's repair stays due
   }
   return d->Answer(Op::kIndexFlush, s);
 }
@@ -595,7 +606,7 @@ int FlushRecord(DATA4* d) {
   if (r == 0 && !c.empty()) {
     r = LockIndex(d);
     if (r == 0) {
-      r = FinishCutWrites(d);
+      r = RepairBeforeWrite(d);
       const size_t len = d->table->recordLen();
       if (r == 0) r = WriteNote(d, d->table->recordCount(), {{d->recno, std::string(d->orig.data(), len), std::string(d->rec.data(), len)}});
       if (r == 0) r = StoreChange(d, c);
@@ -816,7 +827,7 @@ int d4reindex(DATA4* d) {
   if (lr != File::LockResult::kOk) return d->Fail(e4lock);
   // A held batch cut after its count gets its marks first; the tags are built anew anyway.
   if (LockIndex(d) == 0) {
-    FinishCutWrites(d);
+    RepairBeforeWrite(d);
     UnlockIndex(d);
   }
   // No append is under way: every whole record in the file counts.

@@ -197,18 +197,22 @@ int WriteAppendNote(DATA4* d, uint32_t count, uint32_t recno, const char* now);
 void ClearNote(DATA4* d);
 // At close: empties a note file left done with, when the index lock can be had at once.
 void CloseNote(DATA4* d);
-// The door to every repair: finishes or undoes what writes cut short left, under the
-// exclusive index lock (before an append, the append lock too). The recovery note, when
-// there is one to look at (before an append only when another's change came in between
-// or one was found at open); a re-index marker left stale, when one was found at open
-// (every tag built anew); then, before an append, the records past the count
-// (TakeOverLeftovers). A re-index's copy cut short is finished before the index is
-// opened (FinishCutRebuild). docs/xbase.md says what each write leaves and which branch
-// repairs it. 0 or an error code; what failed is tried again at the next write.
-int FinishCutWrites(DATA4* d, bool beforeAppend = false);
-// At open of a writable table: the door, when a note is left or a re-index marker was
-// there (marked), and the append and index locks can be had at once; else the next write's.
+// The door to every repair of what writes cut short left (docs/xbase.md), under the
+// exclusive index lock before each write: the recovery note when the index's counter
+// moved or a repair is due (a note or re-index marker found at open, or a failed
+// repair), a stale re-index marker when due, then rows others left half keyed
+// (RepairUnkeyed). 0 or an error code; what failed is tried again at the next write.
+int RepairBeforeWrite(DATA4* d);
+// Its entry at open of a writable table, after FinishCutRebuild: when a note is left, a
+// re-index marker was there (marked) or the engine meets the table first, and the
+// append and index locks can be had at once; else the next write's.
 void RepairAtOpen(DATA4* d, bool marked);
+// Keeps the engine's last error over its scope: a repair's failure is not the caller's.
+struct KeptError {
+  CODE4* c;
+  Status error = c->error;
+  ~KeptError() { c->error = error; }
+};
 // Renames a file beside the table at tablePath that cannot be trusted (a recovery note
 // or re-index marker that makes no sense, or is no file) out of the way, to the table's
 // name with its extension and ".bad" (T.pnd.bad, T.mrk.bad; or .bad2, ...), and tells
@@ -262,15 +266,9 @@ void RemoveCutReindexFiles(DATA4* d);
 // After a cut re-index whose copy an open finished (its marker says "stale"): every tag
 // built anew from the records and the marker removed. 0 or an error code.
 int RebuildIfStale(DATA4* d);
-// What an append or batch cut short left past the count (under the append and index
-// locks, the count just read): taken over, or counted when it is a whole live record.
-int TakeOverLeftovers(DATA4* d);
-// Under the exclusive index lock: a row counted past those this engine found keyed
-// (the rows at its first write to the table are taken as they are) that lacks an entry
-// of a tag is another program's append that stopped among its keys, unless a writer
-// still holds the row or the append lock (then it is looked at again at the next
-// write): every tag is built anew from the records. 0 or an error code.
-int RepairUnkeyed(DATA4* d);
+// Finishes or undoes what the recovery note names, when there is one to repair from,
+// and marks it done with; 0 or an error code.
+int RepairFromNote(DATA4* d);
 // The size of the pieces a rebuilt index is copied over the held one in (1 MiB).
 extern size_t indexCopyPiece;
 // (device, inode) of an open file; zeros when fstat fails.

@@ -15,6 +15,7 @@
 #include "tests/database/ProcessTestSupport.h"
 #include "tests/platform/xbase/DecimalCommas.h"
 #include "tests/platform/xbase/KillPoints.h"
+#include "tests/platform/xbase/RawCdx.h"
 #include "tests/platform/xbase/XbaseTestUtil.h"
 
 namespace {
@@ -53,7 +54,8 @@ TEST_F(DBMaintDlgTest, ADatabaseThatDidNotOpenCanBeReindexedAsAdvised) {
                                                       "header.\n\nRe-index the table (Help, Database Maintenance)"));
   EXPECT_FALSE(gDB().OpenDB(dir));
   prompts->Answer(ui::vbYes);
-  prompts->Expect(counters + QStringLiteral(" has been re-indexed."));
+  prompts->ExpectContaining(counters + QStringLiteral(" has been re-indexed. Found: its header counted 0 records where "
+                                                      "the file holds "));
   Run([](frmDBMaint& form) {
     ASSERT_EQ(form.lstDataFiles->count(), 5);
     form.lstDataFiles->setCurrentRow(1);
@@ -88,7 +90,7 @@ TEST_F(DBMaintDlgTest, ReIndexAsksFirstAndReportsTheResult) {
   for (const int answer : {ui::vbNo, ui::vbCancel, ui::vbYes}) {
     prompts->ExpectContaining(QStringLiteral("You are about to Re-Index the following file:\n\n") + file, answer);
   }
-  prompts->Expect(file + QStringLiteral(" has been re-indexed."));
+  prompts->Expect(file + QStringLiteral(" has been re-indexed. Nothing was found wrong with it."));
   Run([&](frmDBMaint& form) {
     ui::test::Click(form, QStringLiteral("IndexButton"));
     EXPECT_EQ(prompts->Last().title, QStringLiteral("No data file selected"));
@@ -107,23 +109,37 @@ TEST_F(DBMaintDlgTest, ReIndexAsksFirstAndReportsTheResult) {
   EXPECT_EQ(question.defaultButton, 2);
 }
 
-// The result says how many number fields a writer had left with a decimal comma got
-// their point, when there were any, and what the program finished of a write another
-// copy had cut short, once.
+// The result says what the check before the re-index found (separators above their
+// child, as an earlier version wrote them; a re-index marker naming another file, set
+// aside) or that it found nothing, how many number fields a writer had left with a
+// decimal comma got their point, when there were any, and what the program finished of
+// a write another copy had cut short, once.
 TEST_F(DBMaintDlgTest, TheResultSaysWhatWasCorrected) {
+  enum Damage { kNone, kOldSeparators, kForeignMarker };
+  const QString nothing = QStringLiteral(" Nothing was found wrong with it."),
+                wroteRight = QStringLiteral(". The re-index put it right.");
   struct Case {
     QStringList products;  // the fields and values of each new product, one after another
     QString added;         // to the result
     bool cutShort = false;  // another copy killed after the first write of its append first
+    Damage damage = kNone;  // left before the re-index
   } cases[] = {
-      {{}, {}},
+      {{},
+       QStringLiteral(" Found: its index held entries placed as an earlier version of Stovrel placed them, which "
+                      "other programs report as damage") + wroteRight,
+       false, kOldSeparators},
+      {{},
+       QStringLiteral(" Found: the program set aside svlprod_reindex.mrk as svlprod.mrk.bad (it names %1, not this "
+                      "table's work index)") + wroteRight,
+       false, kForeignMarker},
+      {{}, nothing},
       {{QStringLiteral("stdcost"), QStringLiteral("1.5")},
-       QStringLiteral(" 1 number field written with a decimal comma was corrected.")},
+       nothing + QStringLiteral(" 1 number field written with a decimal comma was corrected.")},
       {{QStringLiteral("stdcost"), QStringLiteral("1.5"), QStringLiteral("stdprice"), QStringLiteral("2.25"),
         QStringLiteral("reordlev"), QStringLiteral("0.0001")},
-       QStringLiteral(" 3 number fields written with a decimal comma were corrected.")},
+       nothing + QStringLiteral(" 3 number fields written with a decimal comma were corrected.")},
       {{},
-       QStringLiteral(" Since the database was opened, the program finished an operation cut short on 1 record(s), 3 "
+       nothing + QStringLiteral(" Since the database was opened, the program finished an operation cut short on 1 record(s), 3 "
                       "stale index entries removed."),
        true},
   };
@@ -144,8 +160,29 @@ TEST_F(DBMaintDlgTest, TheResultSaysWhatWasCorrected) {
     dbtest::AppendRow(gDB().ProductsTable(), QStringList{QStringLiteral("rowid"), QStringLiteral("1001")} + c.products);
     ASSERT_EQ(xbtest::WriteDecimalCommas(QFile::encodeName(gDB().ProductsTable()).toStdString()),
               c.products.size() / 2);
+    const std::string base = QFile::encodeName(gDB().ProductsTable()).chopped(4).toStdString();
+    const QString otherIndex = gDB().DBPath() + QStringLiteral("/svlcat.cdx");
+    if (c.damage == kOldSeparators) {
+      // Leaves enough for separators, then one leaf's greatest entry removed as an earlier version did.
+      xbtest::Engine e;
+      DATA4* d = d4open(e, (base + ".dbf").c_str());
+      int rc = d == nullptr ? -1 : d4lockAppend(d);
+      for (long i = 0; rc == 0 && i < 400; ++i) {
+        rc = d4appendStartVB(d, 0) | d4blank(d) | f4assignLong(d4field(d, "ROWID"), 5000 + i) | d4appendUnlock(d);
+      }
+      ASSERT_EQ(rc | d4unlock(d) | d4close(d), 0);
+      std::string index = xbtest::ReadFile(base + ".cdx");
+      const auto* bytes = reinterpret_cast<const uint8_t*>(index.data());
+      size_t leaf = xb::GetLE32(bytes + rawcdx::TagHeaders(index).at("ROWID"));
+      while ((bytes[leaf] & 2) == 0) leaf = xb::GetBE32(bytes + leaf + 12 + 8 + 4);  // the first child
+      xbtest::DropLastLeafEntry(index, leaf, 8, 0);
+      xbtest::WriteFile(base + ".cdx", index);
+    } else if (c.damage == kForeignMarker) {
+      xbtest::WriteFile(base + "_reindex.mrk", "copy\n1000\n" + QFile::encodeName(otherIndex).toStdString());
+    }
     prompts->Answer(ui::vbYes);
-    prompts->Expect(gDB().ProductsTable() + QStringLiteral(" has been re-indexed.") + c.added);
+    prompts->Expect(gDB().ProductsTable() + QStringLiteral(" has been re-indexed.") +
+                    (c.damage == kForeignMarker ? c.added.arg(otherIndex) : c.added));
     Run([](frmDBMaint& form) {
       form.lstDataFiles->setCurrentRow(3);
       ui::test::Click(form, QStringLiteral("IndexButton"));

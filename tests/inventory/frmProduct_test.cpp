@@ -325,7 +325,8 @@ TEST_F(frmProductTest, ListButtonsRefillTheirComboKeepingTheSelection) {
 }
 
 // Saving only a changed name writes every other field back as stored, figures with
-// more decimals than the editor shows and a list id its list no longer holds included.
+// more decimals than the editor shows and a list id its list no longer holds included,
+// also while a second copy has the table open (from two decimals on).
 TEST_F(frmProductTest, AnEditOfTheNameKeepsEveryOtherStoredByte) {
   clsProd p = stocktest::SampleProduct();
   p.nLocation = AddCategory(QStringLiteral("Bins"), 3);
@@ -340,7 +341,11 @@ TEST_F(frmProductTest, AnEditOfTheNameKeepsEveryOtherStoredByte) {
   ASSERT_GT(p.nProdId, 0);
   auto before = dbtest::StoredFields(gDB().ProductsTable(), p.nProdId);
   before.erase("prodname");
+  CODE4* second = d4init_v();
   for (const int places : {0, 1, 2, 3, 4}) {
+    if (places == 2) {
+      ASSERT_NE(d4open(second, QFile::encodeName(gDB().ProductsTable()).constData()), nullptr);
+    }
     for (const char* param : {"Decimals_Units", "Decimals_PerUnit"})
       ASSERT_TRUE(gDB().SetParamValue(QLatin1String(param), QString::number(places)));
     clsProd loaded = Load(p.nProdId);
@@ -369,6 +374,7 @@ TEST_F(frmProductTest, AnEditOfTheNameKeepsEveryOtherStoredByte) {
       }
     }
   }
+  d4initUndo(second);
 }
 
 TEST_F(frmProductTest, ANewProductSavedWithNothingChosenStoresMinusOne) {

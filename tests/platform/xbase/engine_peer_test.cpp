@@ -166,25 +166,40 @@ TEST(EnginePeer, TheOtherEngineReadsAndWritesBesideOurWrites) {
     const char* table;
     Write write;
     const char* field;  // the field a key change changes
+    bool halfKeyed = false;  // before them the other engine's append, then its row taken from a tag
   };
   const Case cases[] = {
       {"svltran", Write::kDeletes, nullptr},     {"svltran", Write::kKeyChanges, "rowid"},
-      {"svltran", Write::kKeyChanges, "prodid"}, {"svltran", Write::kKeyChanges, "trandate"},
+      {"svltran", Write::kKeyChanges, "prodid", true}, {"svltran", Write::kKeyChanges, "trandate"},
       {"svltran", Write::kKeyChanges, "trantype"}, {"svltran", Write::kHeldAppends, nullptr},
       {"svltran", Write::kAppends, nullptr},     {"svlprod", Write::kDeletes, nullptr},
       {"svlprod", Write::kKeyChanges, "rowid"},  {"svlprod", Write::kKeyChanges, "partno"},
       {"svlprod", Write::kKeyChanges, "prodname"}, {"svlprod", Write::kHeldAppends, nullptr},
-      {"svlprod", Write::kAppends, nullptr},
+      {"svlprod", Write::kAppends, nullptr},     {"svlprod", Write::kAppends, nullptr, true},
   };
   const char* const kWriteNames[] = {"deletes", "key changes of", "held appends", "appends"};
   for (unsigned k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
     const std::string what = std::string(c.table) + ": " + kWriteNames[int(c.write)] + (c.field ? " " : "") +
-                             (c.field ? c.field : "");
+                             (c.field ? c.field : "") + (c.halfKeyed ? " after a half-keyed row" : "");
     SCOPED_TRACE(what);
     const dbschema::Table& table = *dbschema::FindTable(c.table);
     const std::string dir = xbtest::NewDir(), path = dir + "/" + c.table + ".dbf";
     xbtest::WriteFiles(dir, Made(table));
+    if (c.halfKeyed) {
+      ASSERT_EQ(xbpeer::Run(dir, "xb-append", {c.table, "1"}).exit, 0);
+      Engine e;
+      code4readOnly(e, 1);
+      DATA4* d = d4open(e, path.c_str());
+      ASSERT_NE(d, nullptr);
+      const long n = d4recCountDo(d);
+      ASSERT_EQ(d4go(d, n), 0);
+      const double rowid = f4double(d4field(d, "ROWID"));
+      d4close(d);
+      xb::Status s;
+      auto raw = xb::CdxIndex::Open(dir + "/" + c.table + ".cdx", xb::File::Mode::kReadWrite, &s);
+      ASSERT_TRUE(raw && raw->Remove(size_t(raw->FindTag("ROWID")), xb::EncodeNumericKey(rowid), uint32_t(n)).ok());
+    }
     {
       Engine e;
       DATA4* d = d4open(e, path.c_str());

@@ -1207,8 +1207,9 @@ TEST_F(TranTable, ABatchFailingAfterItsCountIsStoredExactlyWhenItReportsSuccess)
 // append lock then, by the first write after it: a key change killed among its index
 // writes (a stale entry left), and a re-index whose copy an open finished before its tags were
 // built anew (its marker says "stale"; here the index lacks a row's entry), and, by the
-// first write, another program's append that stopped among its keys (its row counted,
-// in two tags). An open of the
+// first write (or, by an engine that never saw the table, the open: it looks at the newest
+// rows), another program's append that stopped among its keys (its row counted, in two
+// tags). An open of the
 // same engine that found no note before, the files settled then, does not keep it from
 // looking again.
 TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
@@ -1219,6 +1220,7 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
     bool appendHeld;  // by another at the open
     bool seenBefore;  // opened by this engine, no note found, before the cut write
     const char* said;
+    bool unseen = false;  // the rows before the cut write not seen by this engine
   } cases[] = {
       {"a key change killed", kKeyChange, false, false, "finished an operation cut short on 1 record(s)"},
       {"a key change killed, the append lock held at the open", kKeyChange, true, false, "finished an operation cut short on 1 record(s)"},
@@ -1227,6 +1229,8 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
       {"a stale re-index, the append lock held at the open", kStale, true, false, "every tag built anew"},
       {"another program's append stopped among its keys (at the first write)", kUnkeyed, false, false,
        "row 21 was missing"},
+      {"another program's append stopped among its keys, the table not seen before (at the open)", kUnkeyed, false,
+       false, "row 21 was missing", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1245,6 +1249,7 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
       Row other;
       WriteCopyOfRecord1(21, 7777, true, &other, 2);
       rows_.push_back(other);
+      if (c.unseen) engine_.get()->keyedTo.erase(path_);
     } else if (c.cut == kStale) {
       xbtest::WriteFile(base + "_reindex.mrk", "stale");
       xb::Status s;
@@ -1266,7 +1271,7 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
         d_ = d4open(engine_, path_.c_str());
         ASSERT_NE(d_, nullptr);
         Fields();
-        EXPECT_EQ(gRepaired.empty(), c.appendHeld || c.cut == kUnkeyed) << gRepaired;
+        EXPECT_EQ(gRepaired.empty(), c.appendHeld || (c.cut == kUnkeyed && !c.unseen)) << gRepaired;
       }
       Fill(1, 32);
     }
