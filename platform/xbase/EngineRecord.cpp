@@ -402,9 +402,9 @@ int StoreAppend(DATA4* d, uint32_t* n) {
     std::vector<KeyOp> inserted;
     if (const int r = InsertKeys(d, c.insertions, *n, &inserted); r != 0) return r;
     d->table->Hold(d->rec.data());
-    if (d->table->heldCount() == 1) d->heldSince = xb::GetEnv().now();
+    if (d->table->heldCount() == 1) d->heldSince = d->code->env.now();
     // Held no longer than that: other programs wait for the index meanwhile.
-    if (d->table->heldCount() >= kHeldRows || xb::GetEnv().now() - d->heldSince >= kHeldTime) {
+    if (d->table->heldCount() >= kHeldRows || d->code->env.now() - d->heldSince >= kHeldTime) {
       return WriteHeldAppends(d);
     }
     return 0;
@@ -497,7 +497,7 @@ int RepairUnkeyed(DATA4* d) {
     }
     // Whoever stopped there may have left its other rows' entries half changed too.
     if (const int r = RebuildTags(d, true); r != 0) return r;
-    xb::GetEnv().Repaired(d->table->path(), "every tag built anew: row " + std::to_string(lacking) +
+    d->code->env.Repaired(d->table->path(), "every tag built anew: row " + std::to_string(lacking) +
                                                 " was missing from some tags (another program stopped among its keys)");
   }
   keyed = count;

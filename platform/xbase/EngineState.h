@@ -52,6 +52,8 @@ struct ParkedMemo {
 }  // namespace xb::engine
 
 struct CODE4 {
+  explicit CODE4(const xb::Env& e = xb::DefaultEnv()) : env(e) {}
+  const xb::Env& env;  // every file's system calls, hooks and clocks
   int accessMode = 0;
   int lockEnforce = 0;
   int lockDelay = 100;
@@ -213,11 +215,11 @@ void RepairAtOpen(DATA4* d, bool marked);
 // or re-index marker that makes no sense, or is no file) out of the way, to the table's
 // name with its extension and ".bad" (T.pnd.bad, T.mrk.bad; or .bad2, ...), and tells
 // the Env (repaired) so, with why; false when it stays.
-bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why);
+bool SetAsideCompanion(const Env& env, const std::string& tablePath, const std::string& path, const std::string& why);
 // Opens the file at path beside the table at tablePath (File::OpenBeside; with create,
 // made where nothing is): something else under its name is set aside first. nullptr
 // when there is none (*status says why when it could not be opened or made).
-std::unique_ptr<File> OpenCompanion(const std::string& tablePath, const std::string& path, File::Mode mode,
+std::unique_ptr<File> OpenCompanion(const Env& env, const std::string& tablePath, const std::string& path, File::Mode mode,
                                     bool create, Status* status);
 // The most rows a held batch stores at once, and so the most records a note names.
 inline constexpr uint32_t kHeldRows = 256;
