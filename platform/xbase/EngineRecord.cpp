@@ -441,7 +441,10 @@ int StoreAppend(DATA4* d, uint32_t* n) {
   // The note stays: a note of a finished append is told from one cut short by the record
   // it names (Finished in EngineNote.cpp), and cleared by the next reader or at close.
   if (s.ok()) return 0;
-  RemoveInserted(d, inserted, *n);
+  // Marked deleted again before its keys go: a live record past the count has its keys.
+  d->rec[0] = '*';
+  if (mark == '*' || d->table->StageAppend(d->rec.data(), n).ok()) RemoveInserted(d, inserted, *n);
+  d->rec[0] = mark;
   return failed(d->Answer(Op::kWrite, s));
 }
 
