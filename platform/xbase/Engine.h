@@ -76,8 +76,7 @@ struct TAG4INFO {
 };
 
 // Engine and settings. Each setting call returns the previous value.
-// The engine's files go through env (null: xb::DefaultEnv()), which the caller keeps
-// alive until d4initUndo.
+// Its files go through env (null: xb::DefaultEnv()), which the caller keeps until d4initUndo.
 CODE4* d4init_v(const xb::Env* env = nullptr);
 int d4initUndo(CODE4* c);
 int code4accessMode(CODE4* c, int mode);  // 0 shared, 1 deny-write (other users may only read)

@@ -3,8 +3,7 @@
 // hears of each file write, of each repair and of the pages its mappings keep, and the
 // clocks of its lock waits, held appends and header dates. Each CODE4 holds the Env it
 // was made with (d4init_v) and hands it to every file it opens; the caller keeps it
-// alive and unchanged while an engine call runs. DefaultEnv: the system's calls and
-// clocks, nobody told.
+// alive and unchanged while an engine call runs.
 
 #include <sys/types.h>
 
@@ -47,14 +46,11 @@ struct Env {
   std::function<std::time_t()> time;
 
   Env();  // the system's calls and clocks, nobody told
-  void Wrote(const std::string& path) const {
-    if (wrote) wrote(path);
-  }
   void Repaired(const std::string& tablePath, const std::string& what) const {
     if (repaired) repaired(tablePath, what);
   }
 };
 
-const Env& DefaultEnv();
+const Env& DefaultEnv();  // an Env(), for the engines handed none
 
 }  // namespace xb

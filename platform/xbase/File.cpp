@@ -25,15 +25,9 @@
 namespace xb {
 
 Env::Env()
-    : open([](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }),
-      pread(::pread),
-      pwrite(::pwrite),
-      fsync(::fdatasync),
-      ftruncate(::ftruncate),
-      rename(std::rename),
-      unlink(::unlink),
-      now(Clock::now),
-      sleep([](Clock::duration d) { std::this_thread::sleep_for(d); }),
+    : open([](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }), pread(::pread),
+      pwrite(::pwrite), fsync(::fdatasync), ftruncate(::ftruncate), rename(std::rename), unlink(::unlink),
+      now(Clock::now), sleep([](Clock::duration d) { std::this_thread::sleep_for(d); }),
       time([] { return std::time(nullptr); }) {}
 
 const Env& DefaultEnv() {
@@ -287,7 +281,7 @@ bool File::WriteDisk(uint64_t off, const void* buf, size_t n) {
     done += static_cast<size_t>(r);
   }
   knownSize_ = std::max<uint64_t>(knownSize_, off + n);
-  env_.Wrote(path_);
+  if (env_.wrote) env_.wrote(path_);
   return true;
 }
 
@@ -554,18 +548,27 @@ bool File::Unlock(uint64_t start, uint64_t len) {
 
 void RemoveFile(const std::string& path, const Env& env) { env.unlink(path.c_str()); }
 
+namespace {
+
+// The names in the folder dir that begin with start, the rest of them taken by rest.
+std::vector<std::string> NamesIn(const std::string& dir, const std::string& start, bool (*rest)(std::string_view)) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.starts_with(start) && rest(name.substr(start.size()))) names.emplace_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+}  // namespace
+
 void RemoveFilesStartingWith(const std::string& prefix, const std::string& keep, const Env& env) {
   const size_t slash = prefix.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
-  const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strncmp(e->d_name, start.c_str(), start.size()) == 0) names.emplace_back(e->d_name);
-  }
-  ::closedir(d);
-  for (const std::string& name : names) {
+  for (const std::string& name : NamesIn(dir, prefix.substr(slash + 1), [](std::string_view) { return true; })) {
     const std::string path = slash == std::string::npos ? name : dir + name;
     if (path != keep) RemoveFile(path, env);
   }
@@ -577,9 +580,7 @@ Status ReplaceFile(const std::string& from, const std::string& to, const Env& en
     RemoveFile(from, env);
     return s;
   }
-  const size_t slash = to.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
-  const int fd = env.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const int fd = env.open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd >= 0) {
     env.fsync(fd);
     ::close(fd);
@@ -609,22 +610,12 @@ std::string SetAside(const std::string& path, const std::string& name, const Env
 }
 
 void RemoveTempFilesOf(const std::string& path, const Env& env) {
-  const std::string dir = FolderOf(path), start = path.substr(path.rfind('/') + 1) + ".tmp";
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name.size() > start.size() && name.starts_with(start) &&
-        name.find_first_not_of("0123456789", start.size()) == std::string_view::npos) {
-      names.emplace_back(name);
-    }
-  }
-  ::closedir(d);
-  for (const std::string& name : names) {
-    const std::string path = dir + "/" + name;
+  const std::string dir = FolderOf(path);
+  const auto pid = [](std::string_view rest) { return !rest.empty() && rest.find_first_not_of("0123456789") == rest.npos; };
+  for (const std::string& name : NamesIn(dir, path.substr(path.rfind('/') + 1) + ".tmp", pid)) {
+    const std::string temp = dir + "/" + name;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) env.unlink(path.c_str());
+    if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) env.unlink(temp.c_str());
   }
 }
 

@@ -35,8 +35,7 @@ class File {
   File& operator=(const File&) = delete;
 
   // Opens an existing file. nullptr with *status set on failure.
-  static std::unique_ptr<File> Open(const std::string& path, Mode mode, Status* status,
-                                    const Env& env = DefaultEnv());
+  static std::unique_ptr<File> Open(const std::string& path, Mode mode, Status* status, const Env& env = DefaultEnv());
   // Creates (or truncates) a file for reading and writing; a link at path is not followed.
   static std::unique_ptr<File> Create(const std::string& path, Status* status, const Env& env = DefaultEnv());
   // A file beside a table (a note, a marker, a work index) is taken only when it is what

@@ -25,9 +25,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace xb {
+#include "platform/xbase/Env.h"
 
-struct Env;
+namespace xb {
 
 class MappedRegion {
  public:
