@@ -23,7 +23,7 @@ struct Env {
   std::function<int(const char* path, int flags, mode_t mode)> open;
   std::function<ssize_t(int fd, void* buf, size_t n, off_t off)> pread;
   std::function<ssize_t(int fd, const void* buf, size_t n, off_t off)> pwrite;
-  std::function<int(int fd)> fsync;  // of the data (and of a folder's names)
+  std::function<int(int fd)> fsync;  // of a file, or of a folder's names
   std::function<int(int fd, off_t size)> ftruncate;
   std::function<int(const char* from, const char* to)> rename;
   std::function<int(const char* path)> unlink;

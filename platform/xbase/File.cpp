@@ -26,7 +26,7 @@ namespace xb {
 
 Env::Env()
     : open([](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }), pread(::pread),
-      pwrite(::pwrite), fsync(::fdatasync), ftruncate(::ftruncate), rename(std::rename), unlink(::unlink),
+      pwrite(::pwrite), fsync(::fsync), ftruncate(::ftruncate), rename(std::rename), unlink(::unlink),
       now(Clock::now), sleep([](Clock::duration d) { std::this_thread::sleep_for(d); }),
       time([] { return std::time(nullptr); }) {}
 
