@@ -45,6 +45,9 @@ struct CODE4;
 struct DATA4;
 struct FIELD4;
 class QComboBox;
+namespace xb {
+struct Env;
+}
 class clsTran;
 namespace ctl {
 class ListViewControl;
@@ -67,6 +70,8 @@ class clsDB {
   CODE4* CBEngine() const { return m_engine.code; }
   // Return code of the last engine call an operation recorded; -1 after release.
   int16_t LastEngineResult() const { return m_engine.lastResult; }
+  // The Env the engine is started with: the repairs it tells of are logged and kept.
+  static xb::Env& EngineEnv();
   // The engine and its last result, as the stores record them.
   store::Engine& EngineState() const { return m_engine; }
   // A store session on the database folder (names resolved as on disk).

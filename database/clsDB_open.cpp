@@ -114,8 +114,8 @@ store::Table clsDB::OpenTable(const QString& sTablePath) {
   return tb;
 }
 
-bool clsDB::StartEngine() {
-  static const xb::Env env = [] {
+xb::Env& clsDB::EngineEnv() {
+  static xb::Env env = [] {
     xb::Env e;
     e.repaired = [](const std::string& table, const std::string& what) {
       const QString path = QString::fromStdString(table), text = QString::fromStdString(what);
@@ -124,8 +124,11 @@ bool clsDB::StartEngine() {
     };
     return e;
   }();
-  xb::SetEnv(&env);
-  m_engine.code = d4init_v();
+  return env;
+}
+
+bool clsDB::StartEngine() {
+  m_engine.code = d4init_v(&EngineEnv());
   if (m_engine.code == nullptr) {
     ui::MsgBox(QStringLiteral("CODE4 could NOT be initialized!"), ui::vbCritical);
     return false;

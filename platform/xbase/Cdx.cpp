@@ -612,7 +612,7 @@ void Index::Shelve() {
 // the lock held, and carry the tag definitions (and their key types) over.
 Status Index::Reopen() {
   Status s;
-  auto file = File::Open(path_, mode_, &s);
+  auto file = File::Open(path_, mode_, &s, file_->env());
   if (!file) return s;
   file->MapReads();
   // The flock goes over to the new file (a reader may go on without it, as at open).
@@ -753,7 +753,7 @@ Status Index::RebuildAll(std::vector<TagEntries> entries) {
     tags.push_back(&sorted[t]);
   }
   const std::string temp = TempNameFor(path_);
-  if (s.ok()) s = WriteIndexFile(temp, defs_, tags, counters, dir_->counter() + 1);
+  if (s.ok()) s = WriteIndexFile(file_->env(), temp, defs_, tags, counters, dir_->counter() + 1);
   // Handles still on the old file see its counters move, then find it replaced.
   for (size_t t = 0; t < defs_.size() && s.ok(); ++t) {
     uint8_t c[4];
@@ -762,9 +762,9 @@ Status Index::RebuildAll(std::vector<TagEntries> entries) {
   }
   if (s.ok()) s = dir_->BumpCounter();
   if (s.ok()) {
-    s = ReplaceFile(temp, path_);
+    s = ReplaceFile(temp, path_, file_->env());
   } else {
-    RemoveFile(temp);
+    RemoveFile(temp, file_->env());
   }
   if (s.ok()) s = Reopen();
   Release();
@@ -854,7 +854,8 @@ Status CdxIndex::RebuildAll(const std::vector<std::vector<KeyEntry>>& entries) {
 }
 
 std::unique_ptr<CdxIndex> CdxIndex::Open(const std::string& path, File::Mode mode, Status* status,
-                                         bool detectTypes, const LockPolicy& policy, CdxShelf* shelf) {
+                                         bool detectTypes, const LockPolicy& policy, CdxShelf* shelf,
+                                         const Env& env) {
   if (detectTypes) shelf = nullptr;
   // A shelved index of the file the path names now: its file serves, still open.
   std::unique_ptr<CdxShelf::Entry> shelved;
@@ -874,7 +875,7 @@ std::unique_ptr<CdxIndex> CdxIndex::Open(const std::string& path, File::Mode mod
     }
   }
   Status s;
-  auto file = shelved ? std::move(shelved->file) : File::Open(path, mode, &s);
+  auto file = shelved ? std::move(shelved->file) : File::Open(path, mode, &s, env);
   if (file && shelf && !shelved && !file->Stamp(&st)) shelf = nullptr;
   if (file) {
     file->MapReads();
@@ -892,7 +893,7 @@ std::unique_ptr<CdxIndex> CdxIndex::Open(const std::string& path, File::Mode mod
   return nullptr;
 }
 
-Status CdxIndex::Create(const std::string& path, const std::vector<TagDef>& tags) {
+Status CdxIndex::Create(const std::string& path, const std::vector<TagDef>& tags, const Env& env) {
   std::vector<TagDef> defs = tags;
   for (size_t i = 0; i < defs.size(); ++i) {
     if (Status s = CheckTagDef(&defs[i]); !s.ok()) return s;
@@ -901,13 +902,13 @@ Status CdxIndex::Create(const std::string& path, const std::vector<TagDef>& tags
     }
   }
   const std::string temp = TempNameFor(path);
-  Status s = WriteIndexFile(temp, defs, std::vector<const SortedTag*>(defs.size(), nullptr),
+  Status s = WriteIndexFile(env, temp, defs, std::vector<const SortedTag*>(defs.size(), nullptr),
                             std::vector<uint32_t>(defs.size(), 0));
   if (!s.ok()) {
-    RemoveFile(temp);
+    RemoveFile(temp, env);
     return s;
   }
-  return ReplaceFile(temp, path);
+  return ReplaceFile(temp, path, env);
 }
 
 }  // namespace xb

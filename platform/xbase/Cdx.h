@@ -117,9 +117,9 @@ class CdxIndex {
   // same file left there, and leaves its own there when it is destroyed.
   static std::unique_ptr<CdxIndex> Open(const std::string& path, File::Mode mode, Status* status,
                                         bool detectTypes = true, const LockPolicy& policy = {},
-                                        CdxShelf* shelf = nullptr);
+                                        CdxShelf* shelf = nullptr, const Env& env = DefaultEnv());
   // Writes a new index with the given (empty) tags, replacing any file of that name.
-  static Status Create(const std::string& path, const std::vector<TagDef>& tags);
+  static Status Create(const std::string& path, const std::vector<TagDef>& tags, const Env& env = DefaultEnv());
 
   virtual size_t TagCount() const = 0;
   virtual const TagDef& Tag(size_t i) const = 0;

@@ -231,11 +231,11 @@ Status CheckTagDef(TagDef* def) {
   return Status::Ok();
 }
 
-Status WriteIndexFile(const std::string& path, const std::vector<TagDef>& defs,
+Status WriteIndexFile(const Env& env, const std::string& path, const std::vector<TagDef>& defs,
                       const std::vector<const SortedTag*>& tags, const std::vector<uint32_t>& counters,
                       uint32_t fileCounter) {
   Status st;
-  auto file = File::CreateNew(path, &st);
+  auto file = File::CreateNew(path, &st, env);
   if (!file) return st;
   const auto failed = [&] { return Status::System(Code::kIo, "cannot write " + path); };
   // The directory header and its root page (when it fits one page) come first, then

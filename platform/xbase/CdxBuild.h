@@ -29,7 +29,7 @@ Status CheckTagDef(TagDef* def);
 // File::CreateNew), and syncs it.
 // counters[i] becomes tag i's change counter, fileCounter the file's (bytes 8..11);
 // tags[i] may be null for an empty tag.
-Status WriteIndexFile(const std::string& path, const std::vector<TagDef>& defs,
+Status WriteIndexFile(const Env& env, const std::string& path, const std::vector<TagDef>& defs,
                       const std::vector<const SortedTag*>& tags, const std::vector<uint32_t>& counters,
                       uint32_t fileCounter = 0);
 

@@ -22,7 +22,7 @@ class Patience {
       : file_(file),
         longest_(std::chrono::milliseconds(std::max(policy.delayMs, 0))),
         span_(longest_ * std::max(policy.attempts, 1)),
-        deadline_(GetEnv().now() + span_),
+        deadline_(file->env().now() + span_),
         restarts_(std::max(policy.attempts, 1)) {}
   // False when the time is up; otherwise pauses and answers true.
   bool Pause() {
@@ -30,9 +30,9 @@ class Patience {
       waited_ = true;
       counter_ = Counter();
     }
-    const Clock::time_point now = GetEnv().now();
+    const Clock::time_point now = file_->env().now();
     if (now >= deadline_ && !Restart(now)) return false;
-    GetEnv().sleep(std::min(pause_, longest_));
+    file_->env().sleep(std::min(pause_, longest_));
     pause_ = std::min<std::chrono::microseconds>(pause_ * 2, std::chrono::milliseconds(5));
     return true;
   }

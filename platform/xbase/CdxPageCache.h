@@ -18,19 +18,14 @@ class PageCache {
  public:
   size_t size() const { return size_; }
 
-  // The node cached for page, or null; it outlives its slot (a later Put, Erase or Clear).
+  // The node cached for page, or null: a share of it, which outlives its slot (a later
+  // Put, Erase, Clear or growth). No reference to a slot leaves the cache.
   std::shared_ptr<Node> Find(uint32_t page) const {
-    const Slot* s = SlotOf(page);
-    return s ? s->node : nullptr;
-  }
-  // Calls f with the node cached for page (its slot's reference, taking no share of it
-  // unless f copies it) and answers true; false when none is cached. Const: f cannot
-  // change the cache through it.
-  template <class F>
-  bool Visit(uint32_t page, F&& f) const {
-    const Slot* s = SlotOf(page);
-    if (s) f(s->node);
-    return s != nullptr;
+    if (size_ == 0) return nullptr;
+    for (size_t i = Home(page);; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (!s.node || s.page == page) return s.node;
+    }
   }
 
   void Put(uint32_t page, const std::shared_ptr<Node>& node) {
@@ -82,15 +77,6 @@ class PageCache {
     uint32_t page = 0;
     std::shared_ptr<Node> node;  // empty slot when null
   };
-
-  const Slot* SlotOf(uint32_t page) const {
-    if (size_ == 0) return nullptr;
-    for (size_t i = Home(page);; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (!s.node) return nullptr;
-      if (s.page == page) return &s;
-    }
-  }
 
   // Page offsets are multiples of kPageSize. The hash is of 32 bits whatever the
   // types: shift_ keeps its top bits, the mask keeps the slot in the table.

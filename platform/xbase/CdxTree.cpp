@@ -140,7 +140,7 @@ Status Tree::Descend(const Target& t, std::vector<PathStep>* path, Pos* leaf) {
   size_t separator = 0;
   Status s;
   bool reached = false;
-  // One step down from the node at page; a cached one is only lent for it.
+  // One step down from the node at page.
   const auto step = [&](const std::shared_ptr<Node>& n) {
     const Node& node = *n;
     if (below && node.count() && CompareEntry(node, node.count() - 1, sepKey, sepRecno) > 0) {
@@ -173,7 +173,6 @@ Status Tree::Descend(const Target& t, std::vector<PathStep>* path, Pos* leaf) {
   };
   for (int depth = 0; s.ok() && !reached; ++depth) {
     if (depth > kMaxDepth) return Corrupt("child pages form a loop");
-    if (cache_.Visit(page, step)) continue;
     std::shared_ptr<Node> n;
     if (s = Load(page, &n); s.ok()) step(n);
   }

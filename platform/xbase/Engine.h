@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <string>
 
+namespace xb {
+struct Env;
+}
 struct CODE4;
 struct DATA4;
 struct FIELD4;
@@ -73,7 +76,8 @@ struct TAG4INFO {
 };
 
 // Engine and settings. Each setting call returns the previous value.
-CODE4* d4init_v();
+// Its files go through env (null: xb::DefaultEnv()), which the caller keeps until d4initUndo.
+CODE4* d4init_v(const xb::Env* env = nullptr);
 int d4initUndo(CODE4* c);
 int code4accessMode(CODE4* c, int mode);  // 0 shared, 1 deny-write (other users may only read)
 int code4lockEnforce(CODE4* c, int on);   // 1: fields of a stored record change only under its lock

@@ -90,7 +90,7 @@ void EnsureMemo(FIELD4* f) {
   f->memoError = 0;
   f->memo.clear();
   DATA4* d = f->data;
-  if (!d->memo || d->eof || d->recno == 0) return;
+  if (!d->memo || d->at != DATA4::At::kRecord) return;
   uint32_t block = 0;
   if (!MemoBlock(f, &block)) {
     f->memoError = d->Fail(xb::Status::Corrupt(xb::Damage::kMemo, "memo pointer is no block number"), e4data);
@@ -233,7 +233,7 @@ int f4memoAssignN(FIELD4* f, const char* bytes, unsigned len) {
   DATA4* d = f->data;
   if (!d->memo) return d->Fail(e4open);
   // A stored record's memo given the bytes it holds keeps its blocks: nothing to write.
-  if (!d->appending && !d->eof && d->recno != 0 && !f->memoChanged && StoredMemoIs(f, bytes, len)) return 0;
+  if (!d->appending && d->at == DATA4::At::kRecord && !f->memoChanged && StoredMemoIs(f, bytes, len)) return 0;
   f->memo.assign(bytes ? bytes : kEmpty, len);
   f->memoLoaded = true;
   f->memoError = 0;

@@ -86,12 +86,12 @@ bool OwnWorkIndex(const std::string& work, const std::string& path) {
 // The marker of the rebuilds of the table whose work files begin with work. Only this
 // engine writes it, whole (a hold's empty one reads as kHolding): one that says
 // anything else makes no sense.
-Marker ReadMarker(const std::string& work) {
+Marker ReadMarker(const xb::Env& env, const std::string& work) {
   const std::string path = work + "mrk";
   Marker m;
   Status s;
   File::Beside found;
-  const std::unique_ptr<File> f = File::OpenBeside(path, File::Mode::kReadOnly, false, &found, &s);
+  const std::unique_ptr<File> f = File::OpenBeside(path, File::Mode::kReadOnly, false, &found, &s, env);
   if (found == File::Beside::kForeign) m.flaw = s.message();
   if (!f) return m;
   constexpr uint64_t kLongest = 8192;  // a state, a size and a path
@@ -122,18 +122,18 @@ Marker ReadMarker(const std::string& work) {
   return m;
 }
 
-Status WriteMarker(const std::string& path, const std::string& text) {
+Status WriteMarker(const xb::Env& env, const std::string& path, const std::string& text) {
   const std::string temp = xb::TempNameFor(path);
   Status s;
-  std::unique_ptr<File> f = File::CreateNew(temp, &s);
+  std::unique_ptr<File> f = File::CreateNew(temp, &s, env);
   if (!f) return s;
   const bool written = f->WriteAt(0, text.data(), text.size()) && f->Sync();
   f.reset();
   if (!written) {
-    xb::RemoveFile(temp);
+    xb::RemoveFile(temp, env);
     return Status::System(Code::kIo, "cannot write " + temp);
   }
-  return xb::ReplaceFile(temp, path);
+  return xb::ReplaceFile(temp, path, env);
 }
 
 // The work files of a rebuild of the table at dbfPath: its path without the extension,
@@ -191,33 +191,33 @@ int CopyIndex(HOLD4* h, const File& from, uint64_t newSize, bool* started) {
 // e4index (a rebuild goes on: it writes the whole index anew).
 int FinishUnderHold(HOLD4* h) {
   CODE4* c = h->code;
-  const Marker m = ReadMarker(h->work);
-  if (!m.flaw.empty()) xb::engine::SetAsideCompanion(h->dbf->path(), h->Marker(), m.flaw);
+  const Marker m = ReadMarker(c->env, h->work);
+  if (!m.flaw.empty()) xb::engine::SetAsideCompanion(c->env, h->dbf->path(), h->Marker(), m.flaw);
   if (m.state.empty() && !h->rebuilding) return 0;
   h->lost = m.state == kLost;
   if (h->rebuilding && (h->lost || m.state == kCopying)) {
-    xb::GetEnv().Repaired(h->dbf->path(), "found the index left half rewritten by a re-index cut short");
+    c->env.Repaired(h->dbf->path(), "found the index left half rewritten by a re-index cut short");
   }
   if (m.state == kCopying && h->cdx) {
     // Only the work index itself: anything else under its name is set aside, the copy
     // then lost.
     Status s;
     const std::unique_ptr<File> source =
-        xb::engine::OpenCompanion(h->dbf->path(), m.source, File::Mode::kReadOnly, false, &s);
+        xb::engine::OpenCompanion(h->code->env, h->dbf->path(), m.source, File::Mode::kReadOnly, false, &s);
     bool started = false;
     h->lost = !source || source->Size() != m.size;
     if (!h->lost && CopyIndex(h, *source, m.size, &started) != 0) return c->error.answer();
     // The source goes only once the marker no longer names it.
-    s = WriteMarker(h->Marker(), h->lost ? kLost : h->rebuilding ? kHolding : kStale);
+    s = WriteMarker(h->code->env, h->Marker(), h->lost ? kLost : h->rebuilding ? kHolding : kStale);
     if (!s.ok()) return c->Fail(s, e4write);
   }
-  xb::RemoveFilesStartingWith(h->work, h->Marker());
+  xb::RemoveFilesStartingWith(h->work, h->Marker(), h->code->env);
   // A stale index is built anew by the open that follows; a rebuild writes it anew anyway.
   if (!h->rebuilding && !h->lost && h->cdx && (m.state == kCopying || m.state == kStale)) return 0;
   if (h->lost && !h->rebuilding) {
     return c->Fail(Status(Code::kCorrupt, (h->cdx ? h->cdx->path() : h->work) + " was left half rewritten by a re-index cut short"), e4index);
   }
-  if (!h->rebuilding) xb::RemoveFile(h->Marker());
+  if (!h->rebuilding) xb::RemoveFile(h->Marker(), h->code->env);
   return 0;
 }
 
@@ -231,7 +231,7 @@ int HoldTable(CODE4* c, const char* dbfPath, const char* cdxPath, const xb::Lock
   h->work = WorkPrefix(dbfPath);
   h->rebuilding = rebuilding;
   Status s;
-  h->dbf = File::Open(dbfPath, File::Mode::kReadWrite, &s);
+  h->dbf = File::Open(dbfPath, File::Mode::kReadWrite, &s, c->env);
   if (!h->dbf) return c->Fail(s, e4open);
   const int r =
       Locked(c, xb::LockWithRetry(*h->dbf, LockManager::kFileLockStart, LockManager::kFileLockLen, true, policy));
@@ -244,7 +244,7 @@ int HoldTable(CODE4* c, const char* dbfPath, const char* cdxPath, const xb::Lock
     return r4locked;
   }
   if (cdxPath && *cdxPath) {
-    h->cdx = File::Open(cdxPath, File::Mode::kReadWrite, &s);
+    h->cdx = File::Open(cdxPath, File::Mode::kReadWrite, &s, c->env);
     if (!h->cdx) return c->Fail(s, e4open);
     if (!h->Own(*h->cdx)) return r4locked;
     s = xb::cdx::LockIndexFile(h->cdx.get(), true, policy, nullptr);
@@ -256,7 +256,7 @@ int HoldTable(CODE4* c, const char* dbfPath, const char* cdxPath, const xb::Lock
   // copy has replaced the index.
   if (rebuilding && !h->lost) {
     std::unique_ptr<File> marker =
-        xb::engine::OpenCompanion(h->dbf->path(), h->Marker(), File::Mode::kReadWrite, true, &s);
+        xb::engine::OpenCompanion(h->code->env, h->dbf->path(), h->Marker(), File::Mode::kReadWrite, true, &s);
     if (!marker || !marker->Truncate(0) || !marker->WriteAt(0, kHolding, std::strlen(kHolding)) || !marker->Sync()) {
       return c->Fail(marker ? Status::System(Code::kIo, "cannot write " + h->Marker()) : s, e4write);
     }
@@ -288,7 +288,7 @@ int xb::engine::FinishCutRebuild(CODE4* c, const std::string& dbfPath, bool* mar
   if (r != r4locked) return r;
   // Busy: a rebuild under way (or a copy another open is finishing). Only a copy begun
   // leaves the index unreadable meanwhile; a marker that makes no sense guards nothing.
-  const Marker m = ReadMarker(WorkPrefix(dbfPath));
+  const Marker m = ReadMarker(c->env, WorkPrefix(dbfPath));
   if (m.state == kHolding || m.state == kStale || !m.flaw.empty()) return 0;
   return c->Fail(Status(Code::kCorrupt, cdx + " is being rewritten by a re-index, or was left half rewritten by one"),
                  e4index);
@@ -296,11 +296,11 @@ int xb::engine::FinishCutRebuild(CODE4* c, const std::string& dbfPath, bool* mar
 
 int xb::engine::RebuildIfStale(DATA4* d) {
   const std::string work = WorkPrefix(d->table->path());
-  if (ReadMarker(work).state != kStale) return 0;
+  if (ReadMarker(d->code->env, work).state != kStale) return 0;
   if (Status s = d->table->RefreshCount(); !s.ok()) return d->Answer(Op::kRead, s);
   if (const int r = RebuildTags(d, true); r != 0) return r;
-  xb::RemoveFile(work + "mrk");
-  xb::GetEnv().Repaired(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
+  xb::RemoveFile(work + "mrk", d->code->env);
+  d->code->env.Repaired(d->table->path(), "finished a re-index cut short: every tag built anew from the records");
   return 0;
 }
 
@@ -313,7 +313,7 @@ void xb::engine::RemoveCutReindexFiles(DATA4* d) {
   if (d->table->file().Probe(LockManager::kFileLockStart, LockManager::kFileLockLen, true) != File::LockResult::kOk) {
     return;
   }
-  xb::RemoveTempFilesOf(index);
+  xb::RemoveTempFilesOf(index, d->code->env);
   // A stamp within its clock tick vouches for nothing (a file made later in the tick).
   if (now.Settled()) swept[index] = now;
 }
@@ -325,12 +325,12 @@ int hold4replaceIndex(HOLD4* h, const char* builtPath) {
   if (!OwnWorkIndex(h->work, builtPath)) return c->Fail(e4parm);
   Status s;
   const std::unique_ptr<File> built =
-      xb::engine::OpenCompanion(h->dbf->path(), builtPath, File::Mode::kReadWrite, false, &s);
+      xb::engine::OpenCompanion(h->code->env, h->dbf->path(), builtPath, File::Mode::kReadWrite, false, &s);
   if (!built) return c->Fail(s.ok() ? Status(Code::kNotFound, std::string(builtPath) + " is gone") : s, e4open);
   const uint64_t newSize = built->Size();
   // The new index whole on disk, and the marker naming it, before the held one is touched.
   if (!built->Sync()) return c->Fail(Status::System(Code::kIo, "cannot write " + built->path()), e4write);
-  s = WriteMarker(h->Marker(), std::string(kCopying) + "\n" + std::to_string(newSize) + "\n" + builtPath);
+  s = WriteMarker(h->code->env, h->Marker(), std::string(kCopying) + "\n" + std::to_string(newSize) + "\n" + builtPath);
   if (!s.ok()) return c->Fail(s, e4write);
   h->copying = true;
   bool started = false;
@@ -338,7 +338,7 @@ int hold4replaceIndex(HOLD4* h, const char* builtPath) {
   // Not started (no space): the index is as it was. Cut short: the next open finishes it.
   h->copying = r != 0 && started;
   if (r == 0) h->lost = false;
-  if (!h->copying) s = WriteMarker(h->Marker(), h->lost ? kLost : kHolding);
+  if (!h->copying) s = WriteMarker(h->code->env, h->Marker(), h->lost ? kLost : kHolding);
   if (r != 0) return r;
   return s.ok() ? 0 : c->Fail(s, e4write);
 }
@@ -400,8 +400,8 @@ int hold4release(HOLD4* h) {
   if (!h) return e4parm;
   // A copy cut short keeps its source and marker for the next open to finish.
   if (h->rebuilding && !h->copying) {
-    xb::RemoveFilesStartingWith(h->work, h->Marker());
-    if (!h->lost) xb::RemoveFile(h->Marker());
+    xb::RemoveFilesStartingWith(h->work, h->Marker(), h->code->env);
+    if (!h->lost) xb::RemoveFile(h->Marker(), h->code->env);
   }
   if (h->cdx) xb::cdx::UnlockIndexFile(h->cdx.get());
   delete h;

@@ -48,8 +48,7 @@ int Settle(DATA4* d, TAG4* t, bool forward) {
     if (s.ok() && d->scratch[0] != '*' && t->KeyOf(d->scratch.data(), &d->key) && d->key == c.Key()) {
       std::memcpy(d->rec.data(), d->scratch.data(), len);
       std::memcpy(d->orig.data(), d->scratch.data(), len);
-      d->recno = n;
-      d->eof = false;
+      d->Place(DATA4::At::kRecord, n);
       d->cursorSynced = true;
       DropMemoCache(d);
       return 0;
@@ -239,7 +238,7 @@ int Top(DATA4* d) {
 int Skip(DATA4* d, long n) {
   int r = 0;
   if (d->appending) return d->Fail(e4parm);
-  if (!d->eof && d->recno == 0) {
+  if (d->at == DATA4::At::kNowhere) {
     // Not yet on a record: the walk starts at the top.
     r = Top(d);
     if (r != 0) return r;
@@ -248,9 +247,9 @@ int Skip(DATA4* d, long n) {
   }
   const bool forward = n >= 0;
   long steps = n < 0 ? -n : n;
-  if (steps == 0) return d->eof ? r4eof : 0;
+  if (steps == 0) return d->at == DATA4::At::kEof ? r4eof : 0;
   if (!d->selected) {
-    uint32_t base = d->eof ? d->table->recordCount() + 1 : d->recno;
+    uint32_t base = d->at == DATA4::At::kEof ? d->table->recordCount() + 1 : d->recno;
     if (base == 0) base = 1;
     const long long target = static_cast<long long>(base) + n;
     if (target < 1) {
@@ -267,7 +266,7 @@ int Skip(DATA4* d, long n) {
     return LoadRecord(d, static_cast<uint32_t>(target), d->readAhead && forward);
   }
   TAG4* t = d->selected;
-  if (d->eof || d->recno == 0) {
+  if (d->at != DATA4::At::kRecord) {
     if (forward) return r4eof;
     // From the end of file, one step back is the last record in walk order.
     if (!CurLast(t)) {
@@ -307,7 +306,7 @@ int SeekNext(DATA4* d, const char* text) {
     GoEof(d);
     return r4eof;
   }
-  if (d->appending || d->eof || d->recno == 0) return SeekKey(d, t, key);
+  if (d->appending || d->at != DATA4::At::kRecord) return SeekKey(d, t, key);
   RawKey(d, t, &d->key);
   if (d->key.compare(0, key.size(), key) != 0) return SeekKey(d, t, key);
   const int r = StepFromCurrent(d, t, true);
@@ -361,7 +360,7 @@ int d4skip(DATA4* d, long n) {
   const int r = Begin(d);
   if (r != 0) return r;
   // One step from a record (a walk's step) may be read from cached pages.
-  const bool oneStep = (n == 1 || n == -1) && !d->appending && !d->eof && d->recno != 0;
+  const bool oneStep = (n == 1 || n == -1) && !d->appending && d->at == DATA4::At::kRecord;
   return Positioned(d, oneStep, [d, n] { return Skip(d, n); });
 }
 

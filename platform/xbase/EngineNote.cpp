@@ -59,7 +59,7 @@ std::string NotePath(const DATA4* d) { return xb::CompanionPath(d->table->path()
 bool OpenNote(DATA4* d, bool create) {
   if (d->note) return true;
   Status s;
-  d->note = OpenCompanion(d->table->path(), NotePath(d), File::Mode::kReadWrite, create, &s);
+  d->note = OpenCompanion(d->code->env, d->table->path(), NotePath(d), File::Mode::kReadWrite, create, &s);
   return d->note != nullptr;
 }
 
@@ -172,7 +172,7 @@ bool ReadNote(DATA4* d, Note* note) {
   if (r == Read::kBad) {
     d->note.reset();
     d->noteWritten = d->noteSpent = false;
-    SetAsideCompanion(d->table->path(), NotePath(d), why);
+    SetAsideCompanion(d->code->env, d->table->path(), NotePath(d), why);
   }
   return r == Read::kNote;
 }
@@ -248,12 +248,12 @@ int Repair(DATA4* d, const Note& note) {
     }
     if (Status s = d->index->FlushBatch(); !s.ok()) return d->Answer(Op::kIndexWrite, s);
   }
-  if (xb::GetEnv().repaired) {
+  if (d->code->env.repaired) {
     std::string what = "finished an operation cut short on " + std::to_string(note.records.size()) + " record(s)";
     if (marked) what += ", " + std::to_string(marked) + " stored record(s) made live";
     if (!removals.empty()) what += ", " + std::to_string(removals.size()) + " stale index entries removed";
     if (!insertions.empty()) what += ", " + std::to_string(insertions.size()) + " index entries added";
-    xb::GetEnv().Repaired(d->table->path(), what);
+    d->code->env.Repaired(d->table->path(), what);
   }
   return 0;
 }
@@ -365,24 +365,24 @@ void CloseNote(DATA4* d) {
   });
 }
 
-std::unique_ptr<File> OpenCompanion(const std::string& tablePath, const std::string& path, File::Mode mode,
+std::unique_ptr<File> OpenCompanion(const Env& env, const std::string& tablePath, const std::string& path, File::Mode mode,
                                     bool create, Status* status) {
   File::Beside found;
-  std::unique_ptr<File> f = File::OpenBeside(path, mode, create, &found, status);
+  std::unique_ptr<File> f = File::OpenBeside(path, mode, create, &found, status, env);
   if (found != File::Beside::kForeign) return f;
-  if (SetAsideCompanion(tablePath, path, status->message()) && create) {
-    f = File::OpenBeside(path, mode, create, &found, status);
+  if (SetAsideCompanion(env, tablePath, path, status->message()) && create) {
+    f = File::OpenBeside(path, mode, create, &found, status, env);
   }
   return f;
 }
 
-bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why) {
+bool SetAsideCompanion(const Env& env, const std::string& tablePath, const std::string& path, const std::string& why) {
   // Named as the table's companion of its kind (T_reindex.mrk -> T.mrk.bad): a re-index
   // removes its work files.
-  const std::string to = xb::SetAside(path, xb::CompanionPath(tablePath, path.substr(path.rfind('.') + 1)) + ".bad");
+  const std::string to = xb::SetAside(path, xb::CompanionPath(tablePath, path.substr(path.rfind('.') + 1)) + ".bad", env);
   if (to.empty()) return false;
   const auto name = [](const std::string& p) { return p.substr(p.rfind('/') + 1); };
-  xb::GetEnv().Repaired(tablePath, "set aside " + name(path) + " as " + name(to) + " (" + why + ")");
+  env.Repaired(tablePath, "set aside " + name(path) + " as " + name(to) + " (" + why + ")");
   return true;
 }
 

@@ -74,7 +74,7 @@ std::unique_ptr<xb::MemoFile> OpenMemo(DATA4* d, const std::string& path, File::
       return memo;
     }
   }
-  std::unique_ptr<xb::MemoFile> memo = xb::MemoFile::Open(path, mode, s);
+  std::unique_ptr<xb::MemoFile> memo = xb::MemoFile::Open(path, mode, s, d->code->env);
   // A stamp taken within its times' clock tick would vouch for nothing: not kept then.
   if (memo && memo->file().Stamp(&st) && st.Settled()) d->memoStamp = st;
   return memo;
@@ -112,7 +112,7 @@ void ReleaseTable(DATA4* d) {
 
 }  // namespace
 
-CODE4* d4init_v() { return new CODE4(); }
+CODE4* d4init_v(const xb::Env* env) { return new CODE4(env ? *env : xb::DefaultEnv()); }
 
 int d4initUndo(CODE4* c) {
   if (!c) return e4parm;
@@ -159,8 +159,8 @@ int code4sessionLock(CODE4* c, const char* path, int exclusive) {
   if (c->session && c->sessionPath != path) code4sessionUnlock(c);
   if (!c->session) {
     Status s;
-    c->session = File::Open(path, File::Mode::kReadWrite, &s);
-    if (!c->session && !exclusive) c->session = File::Open(path, File::Mode::kReadOnly, &s);
+    c->session = File::Open(path, File::Mode::kReadWrite, &s, c->env);
+    if (!c->session && !exclusive) c->session = File::Open(path, File::Mode::kReadOnly, &s, c->env);
     if (!c->session) return c->Fail(s, e4open);
     c->sessionPath = path;
     c->sessionExclusive = false;
@@ -200,7 +200,7 @@ DATA4* d4open(CODE4* c, const char* path) {
   const File::Mode mode = d->readOnly ? File::Mode::kReadOnly : File::Mode::kReadWrite;
   Status s;
   Status counted;
-  d->table = xb::Table::Open(path, mode, &s, &counted);
+  d->table = xb::Table::Open(path, mode, &s, &counted, c->env);
   if (!d->table) {
     c->Answer(Op::kOpen, s);
     const int err = s.systemError();
@@ -256,7 +256,7 @@ DATA4* d4open(CODE4* c, const char* path) {
     // The field types tell the key types (CompileTags). The index lock is awaited as
     // patiently as the engine's other locks.
     const std::string cdxPath = xb::CompanionPath(path, "cdx");
-    d->index = xb::CdxIndex::Open(cdxPath, mode, &s, false, c->policy(), c->indexShelf.get());
+    d->index = xb::CdxIndex::Open(cdxPath, mode, &s, false, c->policy(), c->indexShelf.get(), c->env);
     if (!d->index) {
       // Its lock held by another user for longer than the policy waits: in use, not damaged.
       c->Answer(Op::kOpenIndex, s);
@@ -314,7 +314,7 @@ DATA4* d4create(CODE4* c, const char* path, const FIELD4INFO* fields, const TAG4
     specs.push_back({t->name, t->expression ? t->expression : "", t->filter ? t->filter : "",
                      t->unique != 0, t->descending != 0});
   }
-  const Status s = xb::CreateTableFiles(path, defs, specs);
+  const Status s = xb::CreateTableFiles(path, defs, specs, c->env);
   if (!s.ok()) {
     c->Answer(Op::kCreate, s);
     return nullptr;

@@ -54,14 +54,8 @@ void DropMemoCache(DATA4* d) {
 }
 
 void GoEof(DATA4* d) {
-  const size_t len = d->table->recordLen();
-  std::memset(d->rec.data(), ' ', len);
-  std::memcpy(d->orig.data(), d->rec.data(), len);
-  d->recno = 0;
-  d->eof = true;
-  d->appending = false;
-  d->changed = false;
-  d->cursorSynced = false;
+  std::memset(d->rec.data(), ' ', d->table->recordLen());
+  d->Stored(DATA4::At::kEof);
   DropMemoCache(d);
 }
 
@@ -73,12 +67,7 @@ int LoadRecord(DATA4* d, uint32_t n, bool ahead) {
     GoEof(d);
     return d->Answer(Op::kLoad, s);
   }
-  std::memcpy(d->orig.data(), d->rec.data(), d->table->recordLen());
-  d->recno = n;
-  d->eof = false;
-  d->appending = false;
-  d->changed = false;
-  d->cursorSynced = false;
+  d->Stored(DATA4::At::kRecord, n);
   DropMemoCache(d);
   return 0;
 }
@@ -89,7 +78,7 @@ bool MayChange(const DATA4* d, uint32_t n) {
 
 int CheckWritable(DATA4* d) {
   if (d->readOnly) return d->Fail(e4readOnly);
-  if (d->appending || d->eof || d->recno == 0) return 0;
+  if (d->appending || d->at != DATA4::At::kRecord) return 0;
   return MayChange(d, d->recno) ? 0 : d->Fail(e4lock);
 }
 
@@ -357,7 +346,7 @@ int StoreAppend(DATA4* d, uint32_t* n) {
   xb::RepairDecimalCommas(d->rec.data(), d->table->fields());
   Status s;
   // Under a held append lock the count this handle last read or wrote is the stored one.
-  if (!d->appendHeld || !d->countCurrent) {
+  if (d->hold != DATA4::Hold::kCounted) {
     s = d->table->RefreshCount();
     // Records beyond the count are an interrupted append (one record) or batch (all
     // marked deleted), taken over by the door; others are damage, never written over.
@@ -372,15 +361,15 @@ int StoreAppend(DATA4* d, uint32_t* n) {
   *n = d->table->recordCount() + d->table->heldCount() + 1;
   if (*n == 0) return d->Fail(Status(Code::kInvalid, d->table->path() + " is full"), e4write);
   const KeyChanges c = d->index ? KeyOps(d, nullptr, d->rec.data()) : KeyChanges{};
-  if (d->appendHeld) {
+  if (d->hold != DATA4::Hold::kNone) {
     // Kept until WriteHeldAppends: the keys in the index's memory, the record here.
     if (d->index) d->index->BeginBatch();
     std::vector<KeyOp> inserted;
     if (const int r = InsertKeys(d, c.insertions, *n, &inserted); r != 0) return r;
     d->table->Hold(d->rec.data());
-    if (d->table->heldCount() == 1) d->heldSince = xb::GetEnv().now();
+    if (d->table->heldCount() == 1) d->heldSince = d->code->env.now();
     // Held no longer than that: other programs wait for the index meanwhile.
-    if (d->table->heldCount() >= kHeldRows || xb::GetEnv().now() - d->heldSince >= kHeldTime) {
+    if (d->table->heldCount() >= kHeldRows || d->code->env.now() - d->heldSince >= kHeldTime) {
       return WriteHeldAppends(d);
     }
     return 0;
@@ -417,18 +406,11 @@ int StoreAppend(DATA4* d, uint32_t* n) {
   // The note stays: a note of a finished append is told from one cut short by the record
   // it names (Finished in EngineNote.cpp), and cleared by the next reader or at close.
   if (s.ok()) return 0;
-  RemoveInserted(d, inserted, *n);
+  // Marked deleted again before its keys go: a live record past the count has its keys.
+  d->rec[0] = '*';
+  if (mark == '*' || d->table->StageAppend(d->rec.data(), n).ok()) RemoveInserted(d, inserted, *n);
+  d->rec[0] = mark;
   return failed(d->Answer(Op::kWrite, s));
-}
-
-void Committed(DATA4* d, uint32_t n) {
-  const size_t len = d->table->recordLen();
-  std::memcpy(d->orig.data(), d->rec.data(), len);
-  d->recno = n;
-  d->eof = false;
-  d->appending = false;
-  d->changed = false;
-  d->cursorSynced = false;
 }
 
 // Drops the current record's changes that were not written: the stored record is
@@ -475,7 +457,7 @@ int RepairUnkeyed(DATA4* d) {
     }
     // Whoever stopped there may have left its other rows' entries half changed too.
     if (const int r = RebuildTags(d, true); r != 0) return r;
-    xb::GetEnv().Repaired(d->table->path(), "every tag built anew: row " + std::to_string(lacking) +
+    d->code->env.Repaired(d->table->path(), "every tag built anew: row " + std::to_string(lacking) +
                                                 " was missing from some tags (another program stopped among its keys)");
   }
   keyed = count;
@@ -517,10 +499,10 @@ int RepairBeforeWrite(DATA4* d) {
 }
 
 void ReleaseAppendHold(DATA4* d) {
-  if (!d->appendHeld) return;
+  if (d->hold == DATA4::Hold::kNone) return;
   if (d->memo) d->memo->Release();
   UnlockIndex(d);
-  d->appendHeld = false;
+  d->Move(DATA4::Hold::kNone);
 }
 
 int WriteHeldAppends(DATA4* d) {
@@ -543,7 +525,7 @@ int WriteHeldAppends(DATA4* d) {
     if (const int r = WriteNote(d, count, records); r != 0) {
       d->table->DropHeld();
       d->index->DropBatch();
-      d->countCurrent = false;
+      d->Move(DATA4::Hold::kHeld);
       return r;
     }
   }
@@ -562,7 +544,7 @@ int WriteHeldAppends(DATA4* d) {
     return 0;
   }
   if (d->index && !counted) d->index->DropBatch();
-  d->countCurrent = false;
+  d->Move(DATA4::Hold::kHeld);
   if (counted && d->index) {
     {
       const KeptError kept{d->code};
@@ -584,7 +566,7 @@ int WriteHeldAppends(DATA4* d) {
 
 int FlushRecord(DATA4* d) {
   if (!d->changed || d->appending) return 0;
-  if (d->eof || d->recno == 0) {
+  if (d->at != DATA4::At::kRecord) {
     // A buffer that is no stored record has nowhere to go but d4append.
     d->changed = false;
     return 0;
@@ -617,7 +599,7 @@ int FlushRecord(DATA4* d) {
     r = StoreChange(d, c);
   }
   if (r == 0) {
-    Committed(d, d->recno);
+    d->Stored(DATA4::At::kRecord, d->recno);
   } else if (r != r4locked) {
     // Nothing of the change was stored; it is dropped and the error says so. A busy
     // lock keeps it for the caller's retry.
@@ -645,7 +627,7 @@ bool TAG4::KeyOf(const char* record, std::string* out) const {
 long d4recNo(DATA4* d) {
   if (!d) return e4parm;
   if (d->appending) return 0;
-  if (d->eof) return static_cast<long>(d->table->recordCount()) + 1;
+  if (d->at == DATA4::At::kEof) return static_cast<long>(d->table->recordCount()) + 1;
   return d->recno;
 }
 
@@ -671,7 +653,7 @@ int d4lock(DATA4* d, long recno) {
     if (r != File::LockResult::kOk) return d->Fail(e4lock);
   }
   // Another user may have changed the record before we had the lock.
-  if (n == d->recno && !d->eof && !d->appending && !d->changed) return LoadRecord(d, n);
+  if (d->at == DATA4::At::kRecord && n == d->recno && !d->appending && !d->changed) return LoadRecord(d, n);
   return 0;
 }
 
@@ -697,7 +679,7 @@ int d4appendStartVB(DATA4* d, int useMemoEntries) {
   if (r != 0) return r;
   if (d->readOnly) return d->Fail(e4readOnly);
   for (FIELD4* f : d->memoFields) {
-    if (useMemoEntries && !d->eof) {
+    if (useMemoEntries && d->at != DATA4::At::kEof) {
       f4memoLenVB(f);  // loads the current memo, to be copied into new blocks
     } else {
       f->memo.clear();
@@ -709,8 +691,7 @@ int d4appendStartVB(DATA4* d, int useMemoEntries) {
   d->rec[0] = ' ';
   d->appending = true;
   d->changed = true;
-  d->eof = false;
-  d->recno = 0;
+  d->Place(DATA4::At::kNowhere);
   d->cursorSynced = false;
   return 0;
 }
@@ -759,14 +740,14 @@ int Append(DATA4* d, bool keepLocked) {
     r = StoreAppend(d, &n);
     UnlockIndex(d);
   }
-  d->countCurrent = r == 0;
+  if (d->hold != DATA4::Hold::kNone) d->Move(r == 0 ? DATA4::Hold::kCounted : DATA4::Hold::kHeld);
   if (r == 0) {
     // Kept locked until d4unlock or d4close, it may still be changed under lock
     // enforcement.
     if (keepLocked && !d->denyWrite) d->locks->LockRecord(n, xb::LockPolicy{1, 0});
-    Committed(d, n);
+    d->Stored(DATA4::At::kRecord, n);
   }
-  if (!d->appendHeld) d->locks->UnlockAppend();
+  if (d->hold == DATA4::Hold::kNone) d->locks->UnlockAppend();
   return r;
 }
 
@@ -776,14 +757,14 @@ int d4append(DATA4* d) { return Append(d, true); }
 
 int d4appendUnlock(DATA4* d) {
   const int r = Append(d, false);
-  if (r == 0 && !d->appendHeld) d->locks->UnlockAll();
+  if (r == 0 && d->hold == DATA4::Hold::kNone) d->locks->UnlockAll();
   return r;
 }
 
 int d4lockAppend(DATA4* d) {
   if (!d) return e4parm;
   if (d->readOnly) return d->Fail(e4readOnly);
-  if (d->appendHeld) return 0;
+  if (d->hold != DATA4::Hold::kNone) return 0;
   const File::LockResult lr = d->locks->LockAppend(d->code->policy());
   if (lr == File::LockResult::kBusy) return r4locked;
   if (lr != File::LockResult::kOk) return d->Fail(e4lock);
@@ -796,8 +777,7 @@ int d4lockAppend(DATA4* d) {
     d->locks->UnlockAppend();
     return r;
   }
-  d->appendHeld = true;
-  d->countCurrent = false;
+  d->Move(DATA4::Hold::kHeld);
   return 0;
 }
 

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -49,9 +51,17 @@ struct ParkedMemo {
   std::unique_ptr<MemoFile> memo;
 };
 
+// A state a handle cannot be in ends a debug build at once (an assertion).
+inline void Asserted([[maybe_unused]] bool holds) {
+#ifndef NDEBUG
+  if (!holds) std::terminate();
+#endif
+}
 }  // namespace xb::engine
 
 struct CODE4 {
+  explicit CODE4(const xb::Env& e = xb::DefaultEnv()) : env(e) {}
+  const xb::Env& env;  // every file's system calls, hooks and clocks
   int accessMode = 0;
   int lockEnforce = 0;
   int lockDelay = 100;
@@ -150,15 +160,18 @@ struct DATA4 {
   std::vector<std::unique_ptr<TAG4>> tags;
   TAG4* selected = nullptr;
 
-  uint32_t recno = 0;  // 0: not on a record
-  bool eof = false;
-  bool appending = false;
+  // Where the handle is: before its first positioning, on stored record recno, or at end
+  // of file; recno is 0 but on a record. Moved by Place.
+  enum class At { kNowhere, kRecord, kEof } at = At::kNowhere;
+  uint32_t recno = 0;
+  bool appending = false;  // the buffer is a new record, to be stored by d4append
   bool changed = false;
   bool cursorSynced = false;  // the selected tag's cursor sits on the current record
   bool readAhead = false;     // d4readAhead
   bool cachedRead = false;    // positioning from cached index pages, without the index lock
-  bool appendHeld = false;    // d4lockAppend: append, memo and index locks held until d4unlock
-  bool countCurrent = false;  // under appendHeld: the table's count is the stored one
+  // d4lockAppend's hold: none; held (the append, memo and index locks, until d4unlock);
+  // held with the table's count the stored one. Taken only from kNone to kHeld.
+  enum class Hold { kNone, kHeld, kCounted } hold = Hold::kNone;
   std::chrono::steady_clock::time_point heldSince;  // when the first held append was made
   std::unique_ptr<xb::File> note;  // the recovery note (<table>.pnd), once opened
   bool noteWritten = false;   // the note holds an operation of this handle's
@@ -170,6 +183,20 @@ struct DATA4 {
   std::vector<char> scratch;
   std::string key;            // scratch for keys
 
+  void Place(At to, uint32_t n = 0) {
+    xb::engine::Asserted((to == At::kRecord) == (n != 0));
+    at = to, recno = n;
+  }
+  // The buffer is the stored one, at `to` (record n): unchanged, not new, its cursor unsynced.
+  void Stored(At to, uint32_t n = 0) {
+    std::memcpy(orig.data(), rec.data(), table->recordLen());
+    Place(to, n);
+    appending = changed = cursorSynced = false;
+  }
+  void Move(Hold to) {
+    xb::engine::Asserted(hold != Hold::kNone || to != Hold::kCounted);
+    hold = to;
+  }
   int Fail(int error) { return code->Fail(error); }
   int Fail(const xb::Status& s, int error) { return code->Fail(s, error); }
   int Answer(xb::engine::Op op, const xb::Status& s) { return code->Answer(op, s); }
@@ -217,11 +244,11 @@ struct KeptError {
 // or re-index marker that makes no sense, or is no file) out of the way, to the table's
 // name with its extension and ".bad" (T.pnd.bad, T.mrk.bad; or .bad2, ...), and tells
 // the Env (repaired) so, with why; false when it stays.
-bool SetAsideCompanion(const std::string& tablePath, const std::string& path, const std::string& why);
+bool SetAsideCompanion(const Env& env, const std::string& tablePath, const std::string& path, const std::string& why);
 // Opens the file at path beside the table at tablePath (File::OpenBeside; with create,
 // made where nothing is): something else under its name is set aside first. nullptr
 // when there is none (*status says why when it could not be opened or made).
-std::unique_ptr<File> OpenCompanion(const std::string& tablePath, const std::string& path, File::Mode mode,
+std::unique_ptr<File> OpenCompanion(const Env& env, const std::string& tablePath, const std::string& path, File::Mode mode,
                                     bool create, Status* status);
 // The most rows a held batch stores at once, and so the most records a note names.
 inline constexpr uint32_t kHeldRows = 256;

@@ -16,12 +16,24 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <ctime>
 
 #include "platform/xbase/Env.h"
 
 namespace xb {
+
+Env::Env()
+    : open([](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }), pread(::pread),
+      pwrite(::pwrite), fsync(::fsync), ftruncate(::ftruncate), rename(std::rename), unlink(::unlink),
+      now(Clock::now), sleep([](Clock::duration d) { std::this_thread::sleep_for(d); }),
+      time([] { return std::time(nullptr); }) {}
+
+const Env& DefaultEnv() {
+  static const Env env;
+  return env;
+}
 
 namespace {
 std::atomic<uint64_t> forks{0};
@@ -87,9 +99,9 @@ bool File::PeekMapped(uint64_t off, void* buf, size_t n) const {
   return false;
 }
 
-std::unique_ptr<File> File::Open(const std::string& path, Mode mode, Status* status) {
+std::unique_ptr<File> File::Open(const std::string& path, Mode mode, Status* status, const Env& env) {
   const int flags = (mode == Mode::kReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-  const int fd = ::open(path.c_str(), flags);
+  const int fd = env.open(path.c_str(), flags, 0);
   if (fd < 0) {
     if (status) {
       *status = errno == EISDIR ? Status(Code::kInvalid, path + " is a folder")
@@ -105,17 +117,17 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, Status* sta
     return nullptr;
   }
   if (status) *status = Status::Ok();
-  return std::unique_ptr<File>(new File(fd, path, mode));
+  return std::unique_ptr<File>(new File(fd, path, mode, env));
 }
 
-std::unique_ptr<File> File::Create(const std::string& path, Status* status) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+std::unique_ptr<File> File::Create(const std::string& path, Status* status, const Env& env) {
+  const int fd = env.open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (status) *status = Status::System(Code::kIo, "cannot create " + path);
     return nullptr;
   }
   if (status) *status = Status::Ok();
-  return std::unique_ptr<File>(new File(fd, path, Mode::kReadWrite));
+  return std::unique_ptr<File>(new File(fd, path, Mode::kReadWrite, env));
 }
 
 namespace {
@@ -140,15 +152,15 @@ std::string Foreign(const std::string& path, const struct stat& st) {
 }  // namespace
 
 std::unique_ptr<File> File::OpenBeside(const std::string& path, Mode mode, bool create, Beside* found,
-                                       Status* status) {
+                                       Status* status, const Env& env) {
   *found = Beside::kNothing;
   *status = Status::Ok();
   // No link followed; a pipe or a device opened without waiting for its other end.
   const int flags = (mode == Mode::kReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 2; ++attempt) {
-    fd = ::open(path.c_str(), flags);
-    if (fd < 0 && errno == ENOENT && create) fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    fd = env.open(path.c_str(), flags, 0);
+    if (fd < 0 && errno == ENOENT && create) fd = env.open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
     if (fd < 0 && errno != EEXIST) break;  // EEXIST: made by another meanwhile, opened again
   }
   if (fd < 0) {
@@ -176,19 +188,19 @@ std::unique_ptr<File> File::OpenBeside(const std::string& path, Mode mode, bool 
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   *found = Beside::kFile;
-  return std::unique_ptr<File>(new File(fd, path, mode));
+  return std::unique_ptr<File>(new File(fd, path, mode, env));
 }
 
-std::unique_ptr<File> File::CreateNew(const std::string& path, Status* status) {
+std::unique_ptr<File> File::CreateNew(const std::string& path, Status* status, const Env& env) {
   const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0) fd = ::open(path.c_str(), flags, 0666);
+  int fd = env.open(path.c_str(), flags, 0666);
+  if (fd < 0 && errno == EEXIST && env.unlink(path.c_str()) == 0) fd = env.open(path.c_str(), flags, 0666);
   if (fd < 0) {
     if (status) *status = Status::System(Code::kIo, "cannot create " + path);
     return nullptr;
   }
   if (status) *status = Status::Ok();
-  return std::unique_ptr<File>(new File(fd, path, Mode::kReadWrite));
+  return std::unique_ptr<File>(new File(fd, path, Mode::kReadWrite, env));
 }
 
 bool File::ReadAt(uint64_t off, void* buf, size_t n) const {
@@ -198,11 +210,11 @@ bool File::ReadAt(uint64_t off, void* buf, size_t n) const {
 namespace {
 
 // pread until n bytes or the end of the file: the count read, or -1 on error.
-long long ReadFully(int fd, uint64_t off, void* buf, size_t n) {
+long long ReadFully(const Env& env, int fd, uint64_t off, void* buf, size_t n) {
   size_t done = 0;
   auto* p = static_cast<char*>(buf);
   while (done < n) {
-    const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(off + done));
+    const ssize_t r = env.pread(fd, p + done, n - done, static_cast<off_t>(off + done));
     if (r < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -217,7 +229,7 @@ long long ReadFully(int fd, uint64_t off, void* buf, size_t n) {
 
 long long File::ReadDisk(uint64_t off, void* buf, size_t n) const {
   if (mapReads_ && CopyMapped(off, buf, n, 0) == MappedRead::kCopied) return FoundOnDisk(off, n);
-  const long long done = ReadFully(fd_, off, buf, n);
+  const long long done = ReadFully(env_, fd_, off, buf, n);
   return done < 0 ? -1 : FoundOnDisk(off, static_cast<size_t>(done));
 }
 
@@ -225,7 +237,7 @@ bool File::ReadShared(uint64_t off, void* buf, size_t n) const {
   return ReadSharedSome(off, buf, n) == static_cast<long long>(n);
 }
 
-long long File::ReadSharedSome(uint64_t off, void* buf, size_t n) const { return ReadFully(fd_, off, buf, n); }
+long long File::ReadSharedSome(uint64_t off, void* buf, size_t n) const { return ReadFully(env_, fd_, off, buf, n); }
 
 uint64_t File::SizeShared() const {
   struct stat st {};
@@ -261,7 +273,7 @@ bool File::WriteDisk(uint64_t off, const void* buf, size_t n) {
   size_t done = 0;
   const auto* p = static_cast<const char*>(buf);
   while (done < n) {
-    const ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
+    const ssize_t r = env_.pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
     if (r < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -269,7 +281,7 @@ bool File::WriteDisk(uint64_t off, const void* buf, size_t n) {
     done += static_cast<size_t>(r);
   }
   knownSize_ = std::max<uint64_t>(knownSize_, off + n);
-  GetEnv().Wrote(path_);
+  if (env_.wrote) env_.wrote(path_);
   return true;
 }
 
@@ -455,7 +467,7 @@ uint64_t File::Size() const {
 }
 
 bool File::Truncate(uint64_t size) {
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+  if (env_.ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
   knownSize_ = size;
   return true;
 }
@@ -466,7 +478,7 @@ int File::Reserve(uint64_t size) {
   return err;
 }
 
-bool File::Sync() { return ::fdatasync(fd_) == 0; }
+bool File::Sync() { return env_.fsync(fd_) == 0; }
 
 namespace {
 struct flock Range(short type, uint64_t start, uint64_t len) {
@@ -534,36 +546,43 @@ bool File::Unlock(uint64_t start, uint64_t len) {
   return ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
 }
 
-void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+void RemoveFile(const std::string& path, const Env& env) { env.unlink(path.c_str()); }
 
-void RemoveFilesStartingWith(const std::string& prefix, const std::string& keep) {
-  const size_t slash = prefix.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
-  const std::string start = slash == std::string::npos ? prefix : prefix.substr(slash + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
+namespace {
+
+// The names in the folder dir that begin with start, the rest of them taken by rest.
+std::vector<std::string> NamesIn(const std::string& dir, const std::string& start, bool (*rest)(std::string_view)) {
   std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
   while (const dirent* e = ::readdir(d)) {
-    if (std::strncmp(e->d_name, start.c_str(), start.size()) == 0) names.emplace_back(e->d_name);
+    const std::string_view name = e->d_name;
+    if (name.starts_with(start) && rest(name.substr(start.size()))) names.emplace_back(name);
   }
   ::closedir(d);
-  for (const std::string& name : names) {
+  return names;
+}
+
+}  // namespace
+
+void RemoveFilesStartingWith(const std::string& prefix, const std::string& keep, const Env& env) {
+  const size_t slash = prefix.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : prefix.substr(0, slash + 1);
+  for (const std::string& name : NamesIn(dir, prefix.substr(slash + 1), [](std::string_view) { return true; })) {
     const std::string path = slash == std::string::npos ? name : dir + name;
-    if (path != keep) RemoveFile(path);
+    if (path != keep) RemoveFile(path, env);
   }
 }
 
-Status ReplaceFile(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
+Status ReplaceFile(const std::string& from, const std::string& to, const Env& env) {
+  if (env.rename(from.c_str(), to.c_str()) != 0) {
     const Status s = Status::System(Code::kIo, "cannot rename " + from + " to " + to);
-    RemoveFile(from);
+    RemoveFile(from, env);
     return s;
   }
-  const size_t slash = to.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = env.open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd >= 0) {
-    ::fsync(fd);
+    env.fsync(fd);
     ::close(fd);
   }
   return Status::Ok();
@@ -573,7 +592,7 @@ std::string TempNameFor(const std::string& path) {
   return path + ".tmp" + std::to_string(::getpid());
 }
 
-std::string SetAside(const std::string& path, const std::string& name) {
+std::string SetAside(const std::string& path, const std::string& name, const Env& env) {
   bool noReplace = true;  // false on a file system without that rename (a network share)
   for (int n = 1; n <= 100; ++n) {
     const std::string to = name + (n == 1 ? "" : std::to_string(n));
@@ -585,28 +604,18 @@ std::string SetAside(const std::string& path, const std::string& name) {
     }
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0) continue;
-    return std::rename(path.c_str(), to.c_str()) == 0 ? to : std::string();
+    return env.rename(path.c_str(), to.c_str()) == 0 ? to : std::string();
   }
   return {};
 }
 
-void RemoveTempFilesOf(const std::string& path) {
-  const std::string dir = FolderOf(path), start = path.substr(path.rfind('/') + 1) + ".tmp";
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name.size() > start.size() && name.starts_with(start) &&
-        name.find_first_not_of("0123456789", start.size()) == std::string_view::npos) {
-      names.emplace_back(name);
-    }
-  }
-  ::closedir(d);
-  for (const std::string& name : names) {
-    const std::string path = dir + "/" + name;
+void RemoveTempFilesOf(const std::string& path, const Env& env) {
+  const std::string dir = FolderOf(path);
+  const auto pid = [](std::string_view rest) { return !rest.empty() && rest.find_first_not_of("0123456789") == rest.npos; };
+  for (const std::string& name : NamesIn(dir, path.substr(path.rfind('/') + 1) + ".tmp", pid)) {
+    const std::string temp = dir + "/" + name;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    if (::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) env.unlink(temp.c_str());
   }
 }
 

@@ -2,7 +2,8 @@
 // The OS layer of the engine: one open file with positioned reads and writes, its one
 // read mapping (MappedRegion), and Linux open-file-description byte-range locks
 // (F_OFD_SETLK). Two File objects on the same path conflict like two processes, also
-// inside one process. No layer above makes a system call on a file.
+// inside one process. No layer above makes a system call on a file; those made here go
+// through the Env the file was opened with.
 // Not thread-safe; owned by one table, memo or index object.
 
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/xbase/Env.h"
 #include "platform/xbase/MappedRegion.h"
 #include "platform/xbase/Status.h"
 
@@ -33,9 +35,9 @@ class File {
   File& operator=(const File&) = delete;
 
   // Opens an existing file. nullptr with *status set on failure.
-  static std::unique_ptr<File> Open(const std::string& path, Mode mode, Status* status);
+  static std::unique_ptr<File> Open(const std::string& path, Mode mode, Status* status, const Env& env = DefaultEnv());
   // Creates (or truncates) a file for reading and writing; a link at path is not followed.
-  static std::unique_ptr<File> Create(const std::string& path, Status* status);
+  static std::unique_ptr<File> Create(const std::string& path, Status* status, const Env& env = DefaultEnv());
   // A file beside a table (a note, a marker, a work index) is taken only when it is what
   // the engine makes there: a regular file with no other name, on its folder's file
   // system, opened with no link followed. kForeign: something else has its name (a
@@ -45,11 +47,11 @@ class File {
   // *found kNothing (*status says why when it is not simply absent) or kForeign
   // (*status says what it is).
   static std::unique_ptr<File> OpenBeside(const std::string& path, Mode mode, bool create, Beside* found,
-                                          Status* status);
+                                          Status* status, const Env& env);
   // Makes a temporary file under a name this process owns (TempNameFor) while it holds
   // what the file is for: whatever has that name (a file a killed run left, a link) is
   // removed first, never followed or written.
-  static std::unique_ptr<File> CreateNew(const std::string& path, Status* status);
+  static std::unique_ptr<File> CreateNew(const std::string& path, Status* status, const Env& env = DefaultEnv());
 
   // Reads exactly n bytes at off; false when the file is shorter or the read failed.
   bool ReadAt(uint64_t off, void* buf, size_t n) const;
@@ -134,6 +136,7 @@ class File {
   bool FlockMeetsRanges() const;
 
   const std::string& path() const { return path_; }
+  const Env& env() const { return env_; }
   bool writable() const { return mode_ == Mode::kReadWrite; }
 
  private:
@@ -153,7 +156,8 @@ class File {
     void Add(uint64_t block);
   };
 
-  File(int fd, std::string path, Mode mode) : fd_(fd), path_(std::move(path)), mode_(mode), map_(fd) {}
+  File(int fd, std::string path, Mode mode, const Env& env)
+      : fd_(fd), path_(std::move(path)), mode_(mode), env_(env), map_(fd, env) {}
   long long ReadDisk(uint64_t off, void* buf, size_t n) const;
   // n bytes at off were read from disk: the sizes known grow to cover them; returns n.
   long long FoundOnDisk(uint64_t off, size_t n) const;
@@ -169,6 +173,7 @@ class File {
   int fd_;
   std::string path_;
   Mode mode_;
+  const Env& env_;
   std::unique_ptr<Deferred> deferred_, spare_;
   std::function<bool()> beforeWrite_;
   bool mapReads_ = false;
@@ -195,21 +200,21 @@ struct FileStamp {
 };
 
 // Renames from over to and syncs the folder; removes from when that fails.
-Status ReplaceFile(const std::string& from, const std::string& to);
+Status ReplaceFile(const std::string& from, const std::string& to, const Env& env = DefaultEnv());
 // Removes the file a path names, if any (a temporary file given up).
-void RemoveFile(const std::string& path);
+void RemoveFile(const std::string& path, const Env& env = DefaultEnv());
 // Removes every file of the folder whose name begins with `prefix` but `keep`;
 // prefix and keep are paths in that folder.
-void RemoveFilesStartingWith(const std::string& prefix, const std::string& keep);
+void RemoveFilesStartingWith(const std::string& prefix, const std::string& keep, const Env& env = DefaultEnv());
 // A temporary name beside path, unique to this process.
 std::string TempNameFor(const std::string& path);
 // Renames what path names (a file, a folder, ...) to the first of to, to + "2", to +
 // "3", ... that names nothing, never over another; that name, or empty when it cannot be
 // renamed.
-std::string SetAside(const std::string& path, const std::string& to);
+std::string SetAside(const std::string& path, const std::string& to, const Env& env);
 // Removes the temporary files of path that any process left (TempNameFor); what is
 // no file under such a name (a link, a folder) stays.
-void RemoveTempFilesOf(const std::string& path);
+void RemoveTempFilesOf(const std::string& path, const Env& env);
 // Can the folder's file system lock a file? A file made and removed again says: false
 // with *status the system's reason (ENOLCK, EOPNOTSUPP: none granted).
 bool FolderGrantsLocks(const std::string& folder, Status* status);

@@ -60,7 +60,6 @@ class LockManager {
   // Releases every record lock, the append lock and the file lock (not the access lock,
   // nor the file lock of a deny-write handle).
   void UnlockAll();
-  bool HoldsAny() const { return fileLocked_ || appendLocked_ || !records_.empty(); }
 
  private:
   File* file_;

@@ -23,7 +23,7 @@ File::LockResult LockWithRetry(File& file, uint64_t start, uint64_t len, bool ex
       seen = now;
       i = 0;
     }
-    GetEnv().sleep(std::chrono::milliseconds(delay));
+    file.env().sleep(std::chrono::milliseconds(delay));
   }
 }
 

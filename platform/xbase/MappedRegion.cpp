@@ -72,7 +72,7 @@ bool CopyFromMapping(void* dst, const void* src, size_t n) {
 }  // namespace
 
 void MappedRegion::Touched(uint64_t off, uint64_t end, bool released) const {
-  if (const auto& mapped = GetEnv().mapped) mapped(this, off, end, released);
+  if (const auto& mapped = env_.mapped) mapped(this, off, end, released);
 }
 
 bool MappedRegion::Due() {

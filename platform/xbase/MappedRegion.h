@@ -25,6 +25,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/xbase/Env.h"
+
 namespace xb {
 
 class MappedRegion {
@@ -36,7 +38,7 @@ class MappedRegion {
   static constexpr uint64_t kRunGap = 64u << 10;
   enum class Read { kCopied, kUseRead, kShortened };
 
-  explicit MappedRegion(int fd) : fd_(fd) {}
+  MappedRegion(int fd, const Env& env) : fd_(fd), env_(env) {}
   ~MappedRegion() { Drop(); }
   MappedRegion(const MappedRegion&) = delete;
   MappedRegion& operator=(const MappedRegion&) = delete;
@@ -74,6 +76,7 @@ class MappedRegion {
   void Touched(uint64_t off, uint64_t end, bool released) const;
 
   int fd_;
+  const Env& env_;  // told of the pages touched and released
   const char* map_ = nullptr;
   uint64_t len_ = 0;
   uint32_t reads_ = 0;

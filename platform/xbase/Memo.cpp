@@ -16,8 +16,8 @@ constexpr size_t kFirstRead = 512;
 constexpr size_t kAheadBytes = 64 * 1024;
 }
 
-std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, File::Mode mode, Status* status) {
-  std::unique_ptr<File> f = File::Open(path, mode, status);
+std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, File::Mode mode, Status* status, const Env& env) {
+  std::unique_ptr<File> f = File::Open(path, mode, status, env);
   if (!f) return nullptr;
   uint8_t h[8];
   if (!f->ReadAt(0, h, sizeof h)) {
@@ -33,10 +33,10 @@ std::unique_ptr<MemoFile> MemoFile::Open(const std::string& path, File::Mode mod
   return std::unique_ptr<MemoFile>(new MemoFile(std::move(f), bs));
 }
 
-Status MemoFile::Create(const std::string& path, uint16_t blockSize) {
+Status MemoFile::Create(const std::string& path, uint16_t blockSize, const Env& env) {
   if (blockSize < kMinBlockSize || blockSize > kMaxBlockSize) return {Code::kInvalid, "memo block size is impossible"};
   Status s;
-  std::unique_ptr<File> f = File::Create(path, &s);
+  std::unique_ptr<File> f = File::Create(path, &s, env);
   if (!f) return s;
   std::vector<uint8_t> h(kHeaderLen, 0);
   PutBE32(h.data(), (kHeaderLen + blockSize - 1) / blockSize);

@@ -31,9 +31,10 @@ class MemoFile {
   static constexpr uint64_t kAllocLock = 0;
   static constexpr uint32_t kTypeText = 1;
 
-  static std::unique_ptr<MemoFile> Open(const std::string& path, File::Mode mode, Status* status);
+  static std::unique_ptr<MemoFile> Open(const std::string& path, File::Mode mode, Status* status,
+                                        const Env& env = DefaultEnv());
   // Writes an empty memo file (header only).
-  static Status Create(const std::string& path, uint16_t blockSize = kDefaultBlockSize);
+  static Status Create(const std::string& path, uint16_t blockSize = kDefaultBlockSize, const Env& env = DefaultEnv());
 
   uint16_t blockSize() const { return blockSize_; }
   File& file() { return *file_; }

@@ -10,8 +10,8 @@
 
 namespace xb {
 
-void TodayYmd(uint8_t ymd[3]) {
-  const std::time_t now = GetEnv().time();
+void TodayYmd(const Env& env, uint8_t ymd[3]) {
+  const std::time_t now = env.time();
   std::tm tm {};
   localtime_r(&now, &tm);
   ymd[0] = static_cast<uint8_t>(tm.tm_year);
@@ -66,8 +66,9 @@ Status CheckCount(const File& file, const DbfHeader& header, uint64_t size) {
 
 }  // namespace
 
-std::unique_ptr<Table> Table::Open(const std::string& path, File::Mode mode, Status* status, Status* countDamage) {
-  std::unique_ptr<File> f = File::Open(path, mode, status);
+std::unique_ptr<Table> Table::Open(const std::string& path, File::Mode mode, Status* status, Status* countDamage,
+                                   const Env& env) {
+  std::unique_ptr<File> f = File::Open(path, mode, status, env);
   if (!f) return nullptr;
   // One read covers the header of any usual table; a longer one is read again whole.
   std::string bytes(4096, '\0');
@@ -119,7 +120,7 @@ std::unique_ptr<Table> Table::Open(const std::string& path, File::Mode mode, Sta
   return t;
 }
 
-Status Table::Create(const std::string& path, std::vector<FieldDef> fields, bool structuralIndex) {
+Status Table::Create(const std::string& path, std::vector<FieldDef> fields, bool structuralIndex, const Env& env) {
   DbfHeader h;
   Status s = LayoutFields(&fields, &h.recordLen);
   if (!s.ok()) return s;
@@ -127,13 +128,13 @@ Status Table::Create(const std::string& path, std::vector<FieldDef> fields, bool
   h.type = h.HasMemoFields() ? DbfHeader::kTypeMemo : DbfHeader::kTypeNoMemo;
   h.flags = structuralIndex ? DbfHeader::kFlagStructuralIndex : 0;
   uint8_t ymd[3];
-  TodayYmd(ymd);
+  TodayYmd(env, ymd);
   h.year = ymd[0];
   h.month = ymd[1];
   h.day = ymd[2];
   std::string bytes = BuildDbfHeader(h);
   bytes.push_back(static_cast<char>(kEofMark));
-  std::unique_ptr<File> f = File::Create(path, &s);
+  std::unique_ptr<File> f = File::Create(path, &s, env);
   if (!f) return s;
   if (!f->WriteAt(0, bytes.data(), bytes.size())) return Status::System(Code::kIo, "cannot write " + path);
   return Status::Ok();
@@ -263,7 +264,7 @@ Status Table::WriteRecord(uint32_t n, const char* buf) {
 Status Table::TouchDate() {
   if (dateTouched_) return Status::Ok();
   uint8_t ymd[3];
-  TodayYmd(ymd);
+  TodayYmd(file_->env(), ymd);
   if (!file_->WriteAt(1, ymd, sizeof ymd)) return Status::System(Code::kIo, "cannot write " + path());
   header_.year = ymd[0];
   header_.month = ymd[1];
@@ -324,7 +325,7 @@ Status Table::WriteHeld(bool asDeleted) {
 
 Status Table::PublishAppend(uint32_t n) {
   uint8_t h[8];
-  TodayYmd(h + 1);
+  TodayYmd(file_->env(), h + 1);
   h[0] = header_.type;
   PutLE32(h + 4, n);
   if (!file_->WriteAt(0, h, sizeof h)) return Status::System(Code::kIo, "cannot write " + path());

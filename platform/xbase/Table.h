@@ -32,11 +32,12 @@ class Table {
   // A record count that does not match the file (CheckRecordCount) fails the open;
   // given countDamage, it is reported there instead and the table opens (for a repair).
   static std::unique_ptr<Table> Open(const std::string& path, File::Mode mode, Status* status,
-                                     Status* countDamage = nullptr);
+                                     Status* countDamage = nullptr, const Env& env = DefaultEnv());
   // Writes a new empty table (replacing any file of that name). The fields are laid
   // out here; the type byte says whether there is a memo file, flags say whether there
   // is a structural index.
-  static Status Create(const std::string& path, std::vector<FieldDef> fields, bool structuralIndex);
+  static Status Create(const std::string& path, std::vector<FieldDef> fields, bool structuralIndex,
+                       const Env& env = DefaultEnv());
 
   const DbfHeader& header() const { return header_; }
   const std::vector<FieldDef>& fields() const { return header_.fields; }
@@ -111,6 +112,6 @@ class Table {
 };
 
 // Today's date as the header stores it: year - 1900, month, day.
-void TodayYmd(uint8_t ymd[3]);
+void TodayYmd(const Env& env, uint8_t ymd[3]);
 
 }  // namespace xb

@@ -61,7 +61,8 @@ Status MakeTagDef(const TagSpec& spec, const std::vector<FieldDef>& fields, TagD
   return Status::Ok();
 }
 
-Status CreateTableFiles(const std::string& dbfPath, std::vector<FieldDef> fields, const std::vector<TagSpec>& tags) {
+Status CreateTableFiles(const std::string& dbfPath, std::vector<FieldDef> fields, const std::vector<TagSpec>& tags,
+                        const Env& env) {
   uint16_t recordLen = 0;
   Status s = LayoutFields(&fields, &recordLen);
   if (!s.ok()) return s;
@@ -77,9 +78,9 @@ Status CreateTableFiles(const std::string& dbfPath, std::vector<FieldDef> fields
   }
   bool memo = false;
   for (const FieldDef& f : fields) memo = memo || f.type == 'M';
-  s = Table::Create(dbfPath, fields, !defs.empty());
-  if (s.ok() && memo) s = MemoFile::Create(CompanionPath(dbfPath, "fpt"));
-  if (s.ok() && !defs.empty()) s = CdxIndex::Create(CompanionPath(dbfPath, "cdx"), defs);
+  s = Table::Create(dbfPath, fields, !defs.empty(), env);
+  if (s.ok() && memo) s = MemoFile::Create(CompanionPath(dbfPath, "fpt"), MemoFile::kDefaultBlockSize, env);
+  if (s.ok() && !defs.empty()) s = CdxIndex::Create(CompanionPath(dbfPath, "cdx"), defs, env);
   return s;
 }
 

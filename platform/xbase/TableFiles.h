@@ -31,6 +31,7 @@ Status MakeTagDef(const TagSpec& spec, const std::vector<FieldDef>& fields, TagD
 
 // Writes the .dbf (and .fpt when a field is a memo, .cdx when there are tags),
 // replacing files of those names.
-Status CreateTableFiles(const std::string& dbfPath, std::vector<FieldDef> fields, const std::vector<TagSpec>& tags);
+Status CreateTableFiles(const std::string& dbfPath, std::vector<FieldDef> fields, const std::vector<TagSpec>& tags,
+                        const Env& env = DefaultEnv());
 
 }  // namespace xb

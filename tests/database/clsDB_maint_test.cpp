@@ -416,7 +416,7 @@ TEST_F(MaintTest, AReindexKilledAtAnyWriteLeavesTheTableWholeAfterTheNextOpen) {
     }
     const int status = proctest::Wait(proctest::Fork([&] {
       if (!gDB().OpenDB(copy)) return 2;
-      xbtest::KillAtWrite(writes);
+      xbtest::KillAtWrite(writes, clsDB::EngineEnv());
       const bool ok = gDB().ReIndexFile(gDB().DataFilePaths()[4]);
       xbtest::KillAtWrite(0);
       gDB().CloseDB();

@@ -642,7 +642,7 @@ TEST_F(ProductImportTest, RowsOfExistingProductsAmongNewOnesKeepTheHold) {
         if (unheld && !gInUnheldRun) ++gUnheldRuns;
         gInUnheldRun = unheld;
       };
-    });
+    }, clsDB::EngineEnv());
     return Import(mixed);
   }();
   gLooker = nullptr;
@@ -814,7 +814,7 @@ TEST_F(InterruptedImportTest, ACopyKilledPartWay) {
     env.wrote = [](const std::string&) {
       if (--gWritesBeforeKill == 0) raise(SIGKILL);
     };
-  });
+  }, clsDB::EngineEnv());
   if (job[3] == QStringLiteral("transactions")) {
     prompts->ExpectContaining(QStringLiteral(" Transactions! "));
     ImportShips(job[1]);

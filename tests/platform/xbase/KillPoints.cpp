@@ -29,15 +29,14 @@ namespace {
 int gWritesBeforeKill = 0;
 }  // namespace
 
-void KillAtWrite(int writes) {
-  static xb::Env killing;
-  static const xb::Env* before = nullptr;
+void KillAtWrite(int writes, xb::Env& env) {
+  static std::function<void(const std::string&)> before;
+  static xb::Env* killing = nullptr;
   gWritesBeforeKill = writes;
-  if (writes == 0 && before) xb::SetEnv(std::exchange(before, nullptr));
-  if (writes == 0 || before) return;
-  killing = xb::GetEnv();
-  killing.wrote = [](const std::string&) { if (--gWritesBeforeKill == 0) raise(SIGKILL); };
-  before = xb::SetEnv(&killing);
+  if (writes == 0 && killing) std::exchange(killing, nullptr)->wrote = std::move(before);
+  if (writes == 0 || killing) return;
+  killing = &env;
+  before = std::exchange(env.wrote, [](const std::string&) { if (--gWritesBeforeKill == 0) raise(SIGKILL); });
 }
 
 std::string TagsMissRows(const std::string& path, bool whole, const std::set<uint32_t>* named) {

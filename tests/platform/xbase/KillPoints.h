@@ -9,11 +9,17 @@
 #include <set>
 #include <string>
 
+namespace xb {
+struct Env;
+}
+
 namespace xbtest {
 
-// Ends this process with SIGKILL at its `writes`th file write from now; 0: at none (the
-// engine's Env as it was before).
-void KillAtWrite(int writes);
+xb::Env& TestEnv();  // XbaseTestUtil.h
+
+// Ends this process with SIGKILL at its `writes`th file write through env from now; 0:
+// at none (env as it was before).
+void KillAtWrite(int writes, xb::Env& env = TestEnv());
 
 // Runs run(writes, &done) for writes = 1, 2, ... until it sets done, spread over a
 // process per CPU this one may use, 4 at least (each takes every n-th kill point); its

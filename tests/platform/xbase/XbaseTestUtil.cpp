@@ -139,7 +139,12 @@ std::string Text(FIELD4* f) {
   return s;
 }
 
-Engine::Engine(int attempts, int delayMs) : c_(d4init_v()) {
+xb::Env& TestEnv() {
+  static xb::Env env;
+  return env;
+}
+
+Engine::Engine(int attempts, int delayMs) : c_(d4init_v(&TestEnv())) {
   code4accessMode(c_, 0);
   code4readOnly(c_, 0);
   code4readLock(c_, 0);

@@ -67,6 +67,9 @@ const std::map<std::string, TagListing>& ItemTags();
 // The field's bytes with trailing blanks cut.
 std::string Text(FIELD4* f);
 
+// The Env the tests' engines (Engine) are made with.
+xb::Env& TestEnv();
+
 // An engine with the program's settings (shared, lock enforcement, no read locks) and
 // short lock waits, closed when it goes out of scope.
 class Engine {
@@ -82,21 +85,20 @@ class Engine {
   CODE4* c_;
 };
 
-// The engine's Env in force with a test's changes (its hooks, its clock) until this goes
-// out of scope; the Env before it is in force again then.
+// An Env (the tests' engines' by default) with a test's changes (its hooks, its clock)
+// until this goes out of scope; as it was before again then.
 class ScopedEnv {
  public:
-  explicit ScopedEnv(const std::function<void(xb::Env&)>& change) : before_(&xb::GetEnv()), env_(*before_) {
+  explicit ScopedEnv(const std::function<void(xb::Env&)>& change, xb::Env& env = TestEnv()) : env_(env), before_(env) {
     change(env_);
-    xb::SetEnv(&env_);
   }
-  ~ScopedEnv() { xb::SetEnv(before_); }
+  ~ScopedEnv() { env_ = before_; }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  const xb::Env* before_;
-  xb::Env env_;
+  xb::Env& env_;
+  const xb::Env before_;
 };
 
 // Record numbers of a walk of the selected order: d4top then d4skip(1), or from the end

@@ -1,7 +1,6 @@
 // A tree's page cache against a std::map doing the same puts, erases and clears: every
 // page finds the node last put for it, through growth and erases inside probe runs that
-// wrap past the last slot, found and lent alike; a node found stays whole after the cache
-// lets it go.
+// wrap past the last slot; a node found stays whole after the cache lets it go.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -46,9 +45,6 @@ TEST(CdxPageCache, FindsWhatAMapHolds) {
       if (found) {
         ASSERT_EQ(found.get(), it->second.get()) << "page " << page;
       }
-      const Node* lent = nullptr;
-      ASSERT_EQ(cache.Visit(page, [&](const std::shared_ptr<Node>& n) { lent = n.get(); }), found != nullptr);
-      ASSERT_EQ(lent, found.get()) << "page " << page;
     };
     for (int op = 1; op <= 12000; ++op) {
       const uint32_t page = kPageSize * (run.base + 1 + uint32_t(rng() % run.pages));

@@ -316,7 +316,7 @@ TEST(DeferredWrites, BlocksAnotherHandleAddedKeepTheirOrder) {
   const std::string path = xbtest::NewDir() + "/grown";
   xbtest::WriteFile(path, std::string(4 * 512, 'a'));
   xb::Status s;
-  auto mine = xb::File::Open(path, xb::File::Mode::kReadWrite, &s);
+  auto mine = xb::File::Open(path, xb::File::Mode::kReadWrite, &s, xbtest::TestEnv());
   auto other = xb::File::Open(path, xb::File::Mode::kReadWrite, &s);
   ASSERT_TRUE(mine && other);
   char block[512];

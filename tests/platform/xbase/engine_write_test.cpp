@@ -59,6 +59,7 @@ struct Row {
   long rowid = 0, prodid = 0;
   std::string date, code;
   bool deleted = false;
+  bool operator==(const Row&) const = default;
 };
 
 std::string Upper(std::string s) {
@@ -1200,6 +1201,72 @@ TEST_F(TranTable, ABatchFailingAfterItsCountIsStoredExactlyWhenItReportsSuccess)
     Fill(1, 19);
     ExpectOrders();
     ExpectSoundIndex();
+  }
+}
+
+int gWrites = 0, gFailedWrite = -1;  // the writes so far; the one that fails with EIO
+
+// A save whose write fails with EIO, at any of its writes, reports success only when it
+// stored its rows (the note's clearing failed); after the next open every row is in every
+// tag, the rows as before the save or as it made them, and after the next write every tag
+// holds exactly the rows'.
+TEST_F(TranTable, ASaveWhoseWriteFailsLeavesTheOldRowsOrTheNewAndSucceedsOnlyWithTheNew) {
+  const Row added{5000, 9, "20240229", "new"};
+  // Locks record n and makes it current: 0, or not.
+  const auto onRow = [](DATA4* d, long n) { return d4go(d, n) != 0 || d4lock(d, n) != 0; };
+  const struct Case {
+    const char* what;
+    std::function<int(DATA4*)> save;
+    std::function<void(std::vector<Row>*)> made;
+  } cases[] = {
+      {"append", [&](DATA4* d) {
+         if (d4appendStartVB(d, 0) != 0 || d4blank(d) != 0) return -1;
+         f4assignLong(d4field(d, "ROWID"), added.rowid), f4assignLong(d4field(d, "PRODID"), added.prodid);
+         f4assignNVB(d4field(d, "TRANDATE"), added.date.data(), 8), f4assignNVB(d4field(d, "CODE"), "new", 3);
+         return d4append(d);
+       }, [&](std::vector<Row>* rows) { rows->push_back(added); }},
+      {"key change", [&](DATA4* d) { return onRow(d, 5) ? -1 : (f4assignLong(d4field(d, "PRODID"), 24), d4flush(d)); },
+       [](std::vector<Row>* rows) { (*rows)[4].prodid = 24; }},
+      {"delete", [&](DATA4* d) { return onRow(d, 7) || d4delete(d) != 0 ? -1 : d4flush(d); },
+       [](std::vector<Row>* rows) { (*rows)[6].deleted = true; }},
+  };
+  const xbtest::ScopedEnv failing([](xb::Env& env) {
+    env.pwrite = [](int fd, const void* buf, size_t n, off_t off) -> ssize_t {
+      if (gWrites++ != gFailedWrite) return ::pwrite(fd, buf, n, off);
+      errno = EIO;
+      return -1;
+    };
+  });
+  for (const Case& c : cases) {
+    int writes = 0;
+    for (int k = -1; k < writes; ++k) {
+      SCOPED_TRACE(std::string(c.what) + ", write " + std::to_string(k) + " fails");
+      Renew();
+      Fill(20, 5);
+      Reopen();
+      const std::vector<Row> old = rows_;
+      std::vector<Row> made = rows_;
+      c.made(&made);
+      gWrites = 0, gFailedWrite = k;
+      const int saved = c.save(d_);
+      gFailedWrite = -1;
+      EXPECT_EQ(k < 0 ? saved : 0, 0);
+      writes = k < 0 ? gWrites : writes;
+      Close();
+      Reopen();
+      std::vector<Row> stored;
+      d4tagSelect(d_, nullptr);
+      for (int r = d4top(d_); r == 0; r = d4skip(d_, 1)) {
+        stored.push_back({f4long(rowid_), f4long(prodid_), Text(date_), Text(code_), d4deleted(d_) != 0});
+      }
+      EXPECT_TRUE(saved == 0 ? stored == made : stored == old || stored == made) << saved;
+      rows_ = stored;
+      ExpectOrders();
+      EXPECT_TRUE(d_->index->Check().ok()) << d_->index->Check().message();
+      Fill(1, 6);  // takes over what the failed save left past the count
+      ExpectSoundIndex();
+    }
+    EXPECT_GT(writes, 1);
   }
 }
 
