@@ -211,8 +211,8 @@ void BM_AppendFourTagsBatches(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendFourTagsBatches)->Unit(benchmark::kMicrosecond);
 
-// The first append of a fresh engine after its open: every tag of the index is checked
-// whole before the append writes into it.
+// The first append of a fresh engine after its open: the newest rows are sought in every
+// tag (once per engine and table) before the append writes into it.
 void BM_FirstAppendAfterOpen(benchmark::State& state) {
   std::mt19937 rng(7);
   long next = 3 * kTransactions + 1;
