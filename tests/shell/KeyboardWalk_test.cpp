@@ -110,7 +110,8 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
       {"frmImportPreview",
        Made<frmImportPreview>([](frmImportPreview& d) { d.Init(CsvFile(), rt::Collection(), {}, 10); })},
       {"frmDBMaint", Made<frmDBMaint>()},
-      {"frmReportDef (inventory)", Made<frmReportDef>([](frmReportDef& d) { reports::CheckCreateReport(106); d.InitExisting(106); })},
+      {"frmReportDef (inventory)",
+       Made<frmReportDef>([](frmReportDef& d) { reports::CheckCreateReport(106); d.InitExisting(106); })},
       {"frmReportDef (transactions)", Made<frmReportDef>([](frmReportDef& d) { d.InitNew(2); })},
       {"frmReport", [&main] {
          QWidget* form = Made<frmReport>([](frmReport& f) { f.Init(frmReport::kCurrentInventory); })();

@@ -126,7 +126,8 @@ void Walk(QWidget& root, QStringList& faults) {
     for (QWidget* w : round) names << Name(w);
     return names.join(QStringLiteral(", "));
   };
-  if (backward != forward) faults << QStringLiteral("Tab visits %1; Shift+Tab, reversed, %2").arg(names(forward), names(backward));
+  if (backward != forward)
+    faults << QStringLiteral("Tab visits %1; Shift+Tab, reversed, %2").arg(names(forward), names(backward));
   for (size_t i = 0; i < forward.size() && forward.size() > 1; ++i) {
     forward[i]->setFocus(Qt::TabFocusReason);
     const QImage focused = forward[i]->grab().toImage();

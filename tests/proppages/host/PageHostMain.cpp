@@ -305,7 +305,7 @@ int Closing(const QString& library, const QString& folder) {
     };
   };
   // SetObjects(0) with a picture inserted, then Apply.
-  const auto emptied = [](Scenario& s) { return s.HostCalls(Call::kEmpty), s.Page()->Apply(); };
+  const auto emptied = [](Scenario& s) { s.HostCalls(Call::kEmpty); return s.Page()->Apply(); };
   const Case cases[] = {
       {"Images: three pictures applied, the first Add refused, the last Release inside its box", 4, true,
        [](Scenario& s) {
@@ -352,8 +352,10 @@ int Closing(const QString& library, const QString& folder) {
     const HRESULT applied = c.run(s);
     QString faults = s.Since();
     if (applied == S_OK) faults += QStringLiteral(" Apply answered S_OK;");
-    QString line = applied == S_FALSE ? QString() : QStringLiteral("Apply 0x%1, ").arg(static_cast<uint32_t>(applied), 8, 16, QLatin1Char('0'));
-    line += faults.isEmpty() ? QStringLiteral("no box left open, nothing written, shown or told") : QStringLiteral("FAULT:") + faults;
+    QString line = applied == S_FALSE ? QString()
+                                      : QStringLiteral("Apply 0x%1, ").arg(static_cast<uint32_t>(applied), 8, 16, QLatin1Char('0'));
+    line += faults.isEmpty() ? QStringLiteral("no box left open, nothing written, shown or told")
+                             : QStringLiteral("FAULT:") + faults;
     std::printf("%s: %s\n", c.name, qPrintable(line));
     std::fflush(stdout);
     if (!faults.isEmpty()) result = 2;
