@@ -301,19 +301,16 @@ struct Box {
   int page;
   const char* box;
   std::function<void(Session&)> open;
+  bool activated = true;  // on the host's control before `open`
 };
 
 // Every box and dialog of each page, opened as a user opens it.
 std::vector<Box> Boxes() {
   std::vector<Box> boxes;
   for (int page : {0, 1}) {
-    boxes.push_back({page, "Edit Color", [](Session& s) {
-                       ASSERT_EQ(s.Activate(), S_OK);
-                       s.AnswerDialog("107", PickRed);
-                       s.PressButton("id1000", "BackColor");
-                     }});
+    boxes.push_back(
+        {page, "Edit Color", [](Session& s) { s.AnswerDialog("107", PickRed); s.PressButton("id1000", "BackColor"); }});
     boxes.push_back({page, "Load Picture", [](Session& s) {
-                       ASSERT_EQ(s.Activate(), S_OK);
                        const QString file = s.Picture("p.bmp");
                        s.AnswerDialog("112", [&s, file](QDialog& d) {
                          s.AnswerFile(file);
@@ -327,7 +324,6 @@ std::vector<Box> Boxes() {
     for (const bool inBox : {true, false}) {
       boxes.push_back({page, inBox ? "Error Loading File of Load Picture" : "Load Picture, then a file that is no picture",
                        [inBox](Session& s) {
-                         ASSERT_EQ(s.Activate(), S_OK);
                          if (inBox) s.CallFromMessageBoxes();
                          const QString garbage = s.Garbage();
                          s.AnswerDialog("112", [&s, garbage](QDialog& d) {
@@ -349,11 +345,11 @@ std::vector<Box> Boxes() {
                    {"Invalid value", false, "big"}};
     for (const auto& r : refused) {
       boxes.push_back({page, r.box, [r](Session& s) {
-                         ASSERT_EQ(r.both ? s.ActivateOnBoth() : s.Activate(), S_OK);
+                         if (r.both) { ASSERT_EQ(s.ActivateOnBoth(), S_OK); }
                          s.Edit("id1000", "CurrentGroup", r.group);
                          s.AnswerBox();
                          s.Apply();
-                       }});
+                       }, !r.both});
     }
   }
   boxes.push_back({0, "Font", [](Session& s) {
@@ -367,42 +363,28 @@ std::vector<Box> Boxes() {
                        chooser.accept();
                      });
                      s.PressButton("id1000", "Font");
-                   }});
+                   }, false});
   // A group's caption written after the group went; a tab's index that is no number.
-  const auto refusedWrite = [](int page) {
-    return [page](Session& s) {
-      ASSERT_EQ(s.Activate(), S_OK);
-      if (page == 3) {
-        s.Edit("1029", "Caption", "Fine");
-        s.RemoveFirstGroup();
-      } else {
-        s.Edit("2201", "Index", "x");
-      }
-      s.AnswerBox();
-    };
-  };
-  for (int page : {3, 7}) {
-    boxes.push_back({page, "Error Setting Property", [refusedWrite, page](Session& s) {
-                       refusedWrite(page)(s);
-                       s.Apply();
-                     }});
-    boxes.push_back({page, "Error Setting Property before Add", [refusedWrite, page](Session& s) {
-                       refusedWrite(page)(s);
-                       s.Click(page == 3 ? "1031" : "2202");
-                     }});
-  }
+  // Then Apply, or Add.
+  for (int page : {3, 7})
+    for (const bool add : {false, true})
+      boxes.push_back({page, add ? "Error Setting Property before Add" : "Error Setting Property", [page, add](Session& s) {
+                         if (page == 3) {
+                           s.Edit("1029", "Caption", "Fine");
+                           s.RemoveFirstGroup();
+                         } else {
+                           s.Edit("2201", "Index", "x");
+                         }
+                         s.AnswerBox();
+                         if (add) s.Click(page == 3 ? "1031" : "2202"); else s.Apply();
+                       }});
   // A file dialog of a button, answered with a picture file (or Cancel); the load error
   // box of the same button, given a file that is no picture.
   const auto fileDialog = [](const char* button, const char* picture) {
-    return [button, picture](Session& s) {
-      ASSERT_EQ(s.Activate(), S_OK);
-      s.AnswerFile(s.Picture(picture));
-      s.Click(button);
-    };
+    return [button, picture](Session& s) { s.AnswerFile(s.Picture(picture)); s.Click(button); };
   };
   const auto loadError = [](const char* button) {
     return [button](Session& s) {
-      ASSERT_EQ(s.Activate(), S_OK);
       s.CallFromMessageBoxes();
       s.ChooseFile(s.Garbage());
       s.AnswerBox();
@@ -412,7 +394,6 @@ std::vector<Box> Boxes() {
   // A button's file dialog after a picture went in.
   const auto afterInsert = [](const char* button) {
     return [button](Session& s) {
-      ASSERT_EQ(s.Activate(), S_OK);
       s.Insert("1006", "first.bmp");
       s.AnswerFile(s.Path("out.png"));
       s.Click(button);
@@ -421,26 +402,22 @@ std::vector<Box> Boxes() {
   for (int page : {4, 8}) {
     boxes.push_back({page, "Insert Image", fileDialog("1006", "i.bmp")});
     boxes.push_back({page, "Export As File", afterInsert("1015")});
-    boxes.push_back({page, "Keys must be unique", [](Session& s) {
-                       ASSERT_EQ(s.Activate(), S_OK);
-                       s.Insert("1006", "first.bmp");
-                       s.EnterKey("a");
-                       s.Insert("1006", "second.bmp");
-                       s.AnswerBox();
-                       s.EnterKey("a");
-                     }});
+    // A second image given the first one's key; or three images applied, the first one's
+    // Add refused: the other two follow the box.
+    for (const bool applied : {false, true})
+      boxes.push_back({page, applied ? "Error Setting Property of the first of three Adds" : "Keys must be unique",
+                       [applied](Session& s) {
+                         s.Insert("1006", "first.bmp");
+                         s.EnterKey("a");
+                         s.Insert("1006", "second.bmp");
+                         if (applied) {
+                           s.Insert("1006", "third.bmp");
+                           s.TakeKeyOnClear("a");
+                         }
+                         s.AnswerBox();
+                         if (applied) s.Apply(); else s.EnterKey("a");
+                       }});
     boxes.push_back({page, "Error Loading File", loadError("1006")});
-    // Three images applied, the first one's Add refused: the other two follow the box.
-    boxes.push_back({page, "Error Setting Property of the first of three Adds", [](Session& s) {
-                       ASSERT_EQ(s.Activate(), S_OK);
-                       s.Insert("1006", "first.bmp");
-                       s.EnterKey("a");
-                       s.Insert("1006", "second.bmp");
-                       s.Insert("1006", "third.bmp");
-                       s.TakeKeyOnClear("a");
-                       s.AnswerBox();
-                       s.Apply();
-                     }});
     boxes.push_back({page, "Import", fileDialog("1014", "i.bmp")});
     boxes.push_back({page, "Error Loading File of Import", loadError("1014")});
   }
@@ -451,7 +428,6 @@ std::vector<Box> Boxes() {
   // from inside the count's dialog.
   for (const bool inCount : {false, true}) {
     boxes.push_back({2, inCount ? "Frame count of Import Frames" : "Import Frames", [inCount](Session& s) {
-                       ASSERT_EQ(s.Activate(), S_OK);
                        inCount ? s.ChooseFile(s.Picture("s.bmp")) : s.AnswerFile(s.Picture("s.bmp"));
                        s.AnswerDialog("126", [](QDialog& d) {
                          ui::test::SetText(d, QStringLiteral("1019"), QStringLiteral("2"));
@@ -463,7 +439,6 @@ std::vector<Box> Boxes() {
   boxes.push_back({5, "Browse", fileDialog("1012", "b.bmp")});
   boxes.push_back({5, "Error Loading File", loadError("1012")});
   boxes.push_back({5, "Save As PNG File", [](Session& s) {
-                     ASSERT_EQ(s.Activate(), S_OK);
                      s.CallFromMessageBoxes();
                      s.ChooseFile(s.Picture("b.bmp"));
                      s.Click("1012");
@@ -472,7 +447,6 @@ std::vector<Box> Boxes() {
                      s.Click("1039");
                    }});
   boxes.push_back({5, "Error Saving File", [](Session& s) {
-                     ASSERT_EQ(s.Activate(), S_OK);
                      s.CallFromMessageBoxes();
                      s.ChooseFile(s.Picture("b.bmp"));
                      s.Click("1012");
@@ -480,16 +454,9 @@ std::vector<Box> Boxes() {
                      s.AnswerBox();
                      s.Click("1039");
                    }});
-  boxes.push_back({6, "Configure", [](Session& s) {
-                     ASSERT_EQ(s.Activate(), S_OK);
-                     s.Click("1043");
-                   }});
+  boxes.push_back({6, "Configure", [](Session& s) { s.Click("1043"); }});
   for (int page = 0; page < kPageCount; ++page)
-    boxes.push_back({page, "Help is not installed", [](Session& s) {
-                       ASSERT_EQ(s.Activate(), S_OK);
-                       s.AnswerBox();
-                       s.PressF1();
-                     }});
+    boxes.push_back({page, "Help is not installed", [](Session& s) { s.AnswerBox(); s.PressF1(); }});
   return boxes;
 }
 
@@ -500,7 +467,10 @@ TEST(HostInsideBoxes, EveryPageOutlivesTheHostsCallsFromInsideItsBoxes) {
         SCOPED_TRACE(testing::Message() << "page " << box.page << ", " << box.box << ", " << callName << ", "
                                         << (ok ? "OK" : "Cancel"));
         Session session(box.page, call, ok);
-        box.open(session);
+        [&] {
+          if (box.activated) { ASSERT_EQ(session.Activate(), S_OK); }
+          box.open(session);
+        }();
         session.Finish();
       }
     }

@@ -98,10 +98,7 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
        })},
       {"frmNewTran", Made<frmNewTran>()},
       {"frmSelTransaction", Made<frmSelTransaction>([](frmSelTransaction& d) { d.Init(-1, 1, {}); })},
-      {"frmProduct", Made<frmProduct>([widget](frmProduct& d) {
-         clsProd p = stocktest::LoadProduct(widget);
-         d.Init(p);
-       })},
+      {"frmProduct", Made<frmProduct>([widget](frmProduct& d) { clsProd p = stocktest::LoadProduct(widget); d.Init(p); })},
       {"frmEditCategories", Made<frmEditCategories>([](frmEditCategories& d) {
          d.Init(QStringLiteral("Edit Product Groups"), QStringLiteral("Product Groups"),
                 store::ListType::kProductGroup, 1060);
@@ -113,14 +110,11 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
       {"frmImportPreview",
        Made<frmImportPreview>([](frmImportPreview& d) { d.Init(CsvFile(), rt::Collection(), {}, 10); })},
       {"frmDBMaint", Made<frmDBMaint>()},
-      {"frmReportDef (inventory)", Made<frmReportDef>([](frmReportDef& d) {
-         reports::CheckCreateReport(106);
-         d.InitExisting(106);
-       })},
+      {"frmReportDef (inventory)",
+       Made<frmReportDef>([](frmReportDef& d) { reports::CheckCreateReport(106); d.InitExisting(106); })},
       {"frmReportDef (transactions)", Made<frmReportDef>([](frmReportDef& d) { d.InitNew(2); })},
       {"frmReport", [&main] {
-         auto* form = new frmReport;
-         form->Init(frmReport::kCurrentInventory);
+         QWidget* form = Made<frmReport>([](frmReport& f) { f.Init(frmReport::kCurrentInventory); })();
          main.ShowChild(*form);
          return form;
        }},
@@ -141,11 +135,9 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
       {"message box, text that scrolls",
        [] { return ui::NewMessageBox(QStringLiteral("Line\n").repeated(200), ui::vbOKCancel, {}, 0).release(); }},
       {"input box", [] { return ui::NewInputBox(QStringLiteral("Name:"), {}, {}).release(); }},
-      {"help window", [] {
-         auto* help = new ui::HelpViewer;
-         help->ShowPage(QStringLiteral(STOVREL_RESOURCES_DIR "/help/") + QFileInfo(ui::HelpContentsPath()).fileName());
-         return help;
-       }},
+      {"help window", Made<ui::HelpViewer>([](ui::HelpViewer& help) {
+         help.ShowPage(QStringLiteral(STOVREL_RESOURCES_DIR "/help/") + QFileInfo(ui::HelpContentsPath()).fileName());
+       })},
       {"frmSplash", Made<frmSplash>()},
       {"frmMain", [&main] { return &main; }},
   };
@@ -169,12 +161,8 @@ TEST_F(KeyboardWalkTest, EveryWindowWorksByKeyboard) {
       if (QWidget* first = ui::NextTabStop(*window, nullptr, true)) first->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(testenv::DuplicateAccessKeys(*window).join(u'\n').toStdString(), "");
     EXPECT_EQ(testenv::KeyboardFaults(*window).join(u'\n').toStdString(), "");
-    if (window == nullptr || window == &main)
-      continue;  // Escape unloaded it; the fixture's
-    if (window->isWindow())
-      delete window;
-    else
-      ui::Unload(window);
+    if (window == nullptr || window == &main) continue;  // Escape unloaded it; the fixture's
+    if (window->isWindow()) delete window; else ui::Unload(window);
   }
 }
 

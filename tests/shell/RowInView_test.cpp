@@ -110,10 +110,8 @@ TEST_F(RowInViewTest, TheRowAButtonActsOnIsInViewFirst) {
     const auto look = [&] { seen = seen.value_or(c.after || inSight()); };
     prompts->SetOnShown([&](const ui::test::ShownPrompt&) { look(); });
     if (c.answer) prompts->Answer(c.answer);
-    if (c.dialog) runner->Then(QLatin1String(c.dialog), [&](QDialog& d) {
-      look();
-      ui::test::Click(d, QStringLiteral("CancelButton"));
-    });
+    if (c.dialog)
+      runner->Then(QLatin1String(c.dialog), [&](QDialog& d) { look(); ui::test::Click(d, QStringLiteral("CancelButton")); });
     QObject::connect(view->model(), &QAbstractItemModel::dataChanged, window.get(), look);
     if (auto* dialog = qobject_cast<QDialog*>(window.get())) QObject::connect(dialog, &QDialog::finished, look);
     ASSERT_TRUE(ui::test::Click(*window, QLatin1String(c.button)));

@@ -121,13 +121,13 @@ void Walk(QWidget& root, QStringList& faults) {
   if (first != nullptr) first->setFocus(Qt::TabFocusReason);
   std::vector<QWidget*> backward = first != nullptr ? Round(root, false, faults) : std::vector<QWidget*>();
   if (!backward.empty()) std::reverse(backward.begin() + 1, backward.end());
-  if (backward != forward) {
-    QStringList tab, shiftTab;
-    for (QWidget* w : forward) tab << Name(w);
-    for (QWidget* w : backward) shiftTab << Name(w);
-    faults << QStringLiteral("Tab visits %1; Shift+Tab, reversed, %2")
-                  .arg(tab.join(QStringLiteral(", ")), shiftTab.join(QStringLiteral(", ")));
-  }
+  const auto names = [](const std::vector<QWidget*>& round) {
+    QStringList names;
+    for (QWidget* w : round) names << Name(w);
+    return names.join(QStringLiteral(", "));
+  };
+  if (backward != forward)
+    faults << QStringLiteral("Tab visits %1; Shift+Tab, reversed, %2").arg(names(forward), names(backward));
   for (size_t i = 0; i < forward.size() && forward.size() > 1; ++i) {
     forward[i]->setFocus(Qt::TabFocusReason);
     const QImage focused = forward[i]->grab().toImage();
@@ -159,9 +159,7 @@ void Walk(QWidget& root, QStringList& faults) {
     if (b->isDefault() && b->isVisible() && b->isEnabled()) byDefault = b;
   for (QWidget* w : forward) {
     // A text box of many lines takes Enter for a new line.
-    const auto* lines = qobject_cast<QTextEdit*>(w);
-    const auto* plain = qobject_cast<QPlainTextEdit*>(w);
-    if ((lines != nullptr && !lines->isReadOnly()) || (plain != nullptr && !plain->isReadOnly())) continue;
+    if ((qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w)) && !w->property("readOnly").toBool()) continue;
     if (byDefault != nullptr && qobject_cast<QDialog*>(&root) != nullptr && qobject_cast<QAbstractButton*>(w) == nullptr)
       EnterOn(root, *w, *byDefault, faults);
   }

@@ -222,17 +222,12 @@ class Scenario {
     boxes_ = shown_;
     told_ = Site().statusChanges.size();
     // The last Release comes alone, as the page's one reference going.
-    switch (call) {
-      case Call::kEmpty:
-        page_->SetObjects(0, nullptr);
-        break;
-      case Call::kDeactivate:
-        page_->Deactivate();
-        break;
-      case Call::kLastRelease:
-        page_.Detach()->Release();
-        break;
-    }
+    if (call == Call::kEmpty)
+      page_->SetObjects(0, nullptr);
+    else if (call == Call::kDeactivate)
+      page_->Deactivate();
+    else
+      page_.Detach()->Release();
   }
   // After the host's event loop ran: what the page did since the host's call.
   QString Since() {
@@ -289,12 +284,6 @@ class Scenario {
   size_t told_ = 0;
 };
 
-const char* HrText(HRESULT hr) {
-  static std::string text;
-  text = QStringLiteral("0x%1").arg(static_cast<uint32_t>(hr), 8, 16, QLatin1Char('0')).toStdString();
-  return text.c_str();
-}
-
 int Closing(const QString& library, const QString& folder) {
   com::Module module = com::Module::Load(library);
   if (!module.IsLoaded()) return Fail("library not loadable");
@@ -302,6 +291,7 @@ int Closing(const QString& library, const QString& folder) {
   struct Case {
     const char* name;
     int page;
+    bool inserted;  // a picture first
     std::function<HRESULT(Scenario&)> run;  // an Apply's answer, or S_FALSE
   };
   // A picture browsed, then the host's call inside the Save dialog.
@@ -314,16 +304,11 @@ int Closing(const QString& library, const QString& folder) {
       return S_FALSE;
     };
   };
-  // A picture inserted, SetObjects(0), then Apply.
-  const auto emptied = [](Scenario& s) {
-    s.Insert(s.Picture("a.bmp", 0xffff0000));
-    s.HostCalls(Call::kEmpty);
-    return s.Page()->Apply();
-  };
+  // SetObjects(0) with a picture inserted, then Apply.
+  const auto emptied = [](Scenario& s) { s.HostCalls(Call::kEmpty); return s.Page()->Apply(); };
   const Case cases[] = {
-      {"Images: three pictures applied, the first Add refused, the last Release inside its box", 4,
+      {"Images: three pictures applied, the first Add refused, the last Release inside its box", 4, true,
        [](Scenario& s) {
-         s.Insert(s.Picture("a.bmp", 0xffff0000));
          s.Key("a");
          s.Insert(s.Picture("b.bmp", 0xff00ff00));
          s.Insert(s.Picture("c.bmp", 0xff0000ff));
@@ -337,26 +322,24 @@ int Closing(const QString& library, const QString& folder) {
          s.Then(Call::kLastRelease, Scenario::Ok);
          return s.Page()->Apply();
        }},
-      {"Images: the last Release inside Export's file dialog, then a name", 4,
+      {"Images: the last Release inside Export's file dialog, then a name", 4, true,
        [](Scenario& s) {
-         s.Insert(s.Picture("a.bmp", 0xffff0000));
          s.Then(Call::kLastRelease, Scenario::Choose(s.Path("export.png")));
          s.Click("1015");
          return S_FALSE;
        }},
-      {"Images: the last Release inside Export's question whether to replace a file, inside its file dialog", 4,
+      {"Images: the last Release inside Export's question whether to replace a file, inside its file dialog", 4, true,
        [](Scenario& s) {
-         s.Insert(s.Picture("a.bmp", 0xffff0000));
          s.Then(std::nullopt, Scenario::Choose(s.Picture("export.png", 0xff00ff00)));
          s.Then(Call::kLastRelease, Scenario::Ok);
          s.Click("1015");
          return S_FALSE;
        }},
-      {"Images: SetObjects(0) with a picture inserted, then Apply", 4, emptied},
-      {"Animation Builder: SetObjects(0) with a frame inserted, then Apply", 2, emptied},
-      {"PNG Generator: Deactivate inside the Save dialog, then a name", 5, saveAs(Call::kDeactivate)},
-      {"PNG Generator: the last Release inside the Save dialog, then a name", 5, saveAs(Call::kLastRelease)},
-      {"PNG Generator: SetObjects(0) inside the Save dialog, then a name", 5, saveAs(Call::kEmpty)},
+      {"Images: SetObjects(0) with a picture inserted, then Apply", 4, true, emptied},
+      {"Animation Builder: SetObjects(0) with a frame inserted, then Apply", 2, true, emptied},
+      {"PNG Generator: Deactivate inside the Save dialog, then a name", 5, false, saveAs(Call::kDeactivate)},
+      {"PNG Generator: the last Release inside the Save dialog, then a name", 5, false, saveAs(Call::kLastRelease)},
+      {"PNG Generator: SetObjects(0) inside the Save dialog, then a name", 5, false, saveAs(Call::kEmpty)},
   };
   int result = 0;
   int n = 0;
@@ -365,13 +348,15 @@ int Closing(const QString& library, const QString& folder) {
     QDir().mkpath(dir);
     Scenario s(module, c.page, dir);
     if (!s.Opened()) return Fail("page not opened");
+    if (c.inserted) s.Insert(s.Picture("a.bmp", 0xffff0000));
     const HRESULT applied = c.run(s);
     QString faults = s.Since();
     if (applied == S_OK) faults += QStringLiteral(" Apply answered S_OK;");
-    std::printf("%s: %s%s%s\n", c.name, applied == S_FALSE ? "" : "Apply ", applied == S_FALSE ? "" : HrText(applied),
-                faults.isEmpty() ? (applied == S_FALSE ? "no box left open, nothing written, shown or told"
-                                                       : ", no box left open, nothing written, shown or told")
-                                 : qPrintable(QStringLiteral(", FAULT:") + faults));
+    QString line = applied == S_FALSE ? QString()
+                                      : QStringLiteral("Apply 0x%1, ").arg(static_cast<uint32_t>(applied), 8, 16, QLatin1Char('0'));
+    line += faults.isEmpty() ? QStringLiteral("no box left open, nothing written, shown or told")
+                             : QStringLiteral("FAULT:") + faults;
+    std::printf("%s: %s\n", c.name, qPrintable(line));
     std::fflush(stdout);
     if (!faults.isEmpty()) result = 2;
   }
