@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <variant>
@@ -206,11 +206,7 @@ TEST_F(mdlInventoryGridTest, ColumnsOfStockFiguresAndValues) {
 // An independent computation of the figures from the stored texts, in exact numbers.
 namespace model {
 using Wide = __int128;
-Wide Pow10(int n) {
-  Wide p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
-}
+Wide Pow10(int n) { return n > 0 ? 10 * Pow10(n - 1) : 1; }
 // A value in 10^-from rounded half away from zero to 10^-to.
 Wide RoundedAt(Wide v, int from, int to) {
   const Wide unit = Pow10(from - to), q = ((v < 0 ? -v : v) + unit / 2) / unit;
@@ -219,36 +215,18 @@ Wide RoundedAt(Wide v, int from, int to) {
 // A stored number in ten-thousandths: blanks, a sign, digits and at most one point with
 // up to four decimals; anything else cannot be read (nothing).
 std::optional<int64_t> Read(const char* text) {
-  std::string t(text);
-  t.erase(0, t.find_first_not_of(' '));
-  t.erase(t.find_last_not_of(' ') + 1);
-  if (t.empty()) return 0;
-  const bool negative = t[0] == '-';
-  size_t i = negative || t[0] == '+' ? 1 : 0;
-  int64_t v = 0;
-  int decimals = -1;
-  bool digit = false;
-  for (; i < t.size(); ++i) {
-    if (t[i] == '.' && decimals < 0) {
-      decimals = 0;
-    } else if (t[i] >= '0' && t[i] <= '9' && decimals < 4) {
-      v = v * 10 + (t[i] - '0'), digit = true;
-      if (decimals >= 0) ++decimals;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digit) return std::nullopt;
-  for (int d = std::max(decimals, 0); d < 4; ++d) v *= 10;
-  return negative ? -v : v;
+  static const std::regex number(R"( *([+-]?)(\d*)(?:\.(\d{0,4}))? *)");
+  std::cmatch m;
+  if (!std::regex_match(text, m, number)) return std::nullopt;
+  if (m[2].length() + m[3].length() == 0)  // no digit: blanks read as 0
+    return m[1].length() == 0 && m[0].str().find('.') == std::string::npos ? std::optional<int64_t>(0) : std::nullopt;
+  const int64_t v = std::stoll(m[2].str() + m[3].str() + std::string(4 - m[3].length(), '0'));
+  return m[1] == "-" ? -v : v;
 }
 // a / b in ten-thousandths, rounded half to even; `scale` multiplies a first.
 Wide Divide(Wide a, Wide b, Wide scale) {
-  const Wide num = a * scale, absB = b < 0 ? -b : b;
-  Wide q = num / b, r = num % b;
-  if (r < 0) r = -r;
-  if (2 * r > absB || (2 * r == absB && q % 2 != 0)) q += (num < 0) != (b < 0) ? -1 : 1;
-  return q;
+  const Wide num = a * scale, q = num / b, r2 = 2 * (num % b < 0 ? -(num % b) : num % b), absB = b < 0 ? -b : b;
+  return q + (r2 > absB || (r2 == absB && q % 2 != 0) ? ((num < 0) != (b < 0) ? -1 : 1) : 0);
 }
 Wide Times(Wide a, Wide b) { return Divide(a * b, 10000, 1); }
 struct Tran { int type; const char *units, *price; };
