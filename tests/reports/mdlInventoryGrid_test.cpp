@@ -292,8 +292,8 @@ TEST_F(mdlInventoryGridTest, ExtendedAmountsMatchAnExactComputationAtEveryPlaces
     QString whole = QString::number(static_cast<qulonglong>(shown / scale));
     for (qsizetype at = whole.size() - 3; at > 0; at -= 3) whole.insert(at, u',');
     const QString fraction = QString::number(static_cast<qulonglong>(shown % scale)).rightJustified(places, u'0');
-    const QString text = QStringLiteral("$") + (exact < 0 ? "-" : "") + whole + (places ? "." + fraction : "");
-    return std::pair<Int, QString>{rounded * model::Pow10(8 - places), text};
+    return std::pair<Int, QString>{rounded * model::Pow10(8 - places),
+                                   QStringLiteral("$") + (exact < 0 ? "-" : "") + whole + (places ? "." + fraction : "")};
   };
   std::vector<int32_t> products;
   for (int i = 0; i < 24; ++i)
@@ -381,12 +381,10 @@ TEST_F(mdlInventoryGridTest, BulkAndPerProductFiguresAgreeOnAGeneratedDatabase) 
   }
 }
 
-// Every figure of the inventory views against the independent computation, on stored
-// texts with 0 to 4 decimals, negatives, products that round to a half and unreadable
-// values: such a value shows "(cannot be read)", a figure made from it "(cannot be
-// computed)", and so does its column's total; one message per load names each such value
-// by row and field. Both ways to the figures, under 0 to 4 shown decimals; a column set
-// of unit counts alone reads no price.
+// Every figure of both ways to the inventory views, under 0 to 4 shown decimals, against
+// the model: an unreadable stored value shows "(cannot be read)", a figure made from it
+// and its column's total "(cannot be computed)"; one message per load names each such
+// value by row and field. A column set of unit counts alone reads no price.
 TEST_F(mdlInventoryGridTest, EveryFigureMatchesAnIndependentComputationAndUnreadableValuesAreMarked) {
   const std::vector<model::Product> products = {
       {"A clean", "5", "10", "2.5", "4.125",
@@ -410,10 +408,9 @@ TEST_F(mdlInventoryGridTest, EveryFigureMatchesAnIndependentComputationAndUnread
   };
   for (const model::Product& p : products) {
     const int32_t id = AddProd(QLatin1String(p.name), QString());
-    const QString row = QStringLiteral("Product Id: %1").arg(id);
     for (const auto& [field, text] : {std::pair{"REORDLEV", p.reordlev}, std::pair{"REORDQTY", p.reordqty},
                                       std::pair{"STDCOST", p.stdcost}, std::pair{"STDPRICE", p.stdprice}})
-      put(prodTable, field, text, row);
+      put(prodTable, field, text, QStringLiteral("Product Id: %1").arg(id));
     for (const model::Tran& t : p.trans) {
       const QString row = QStringLiteral("Transaction Id: %1").arg(AddTran(id, t.type, "1", "1"));
       put(tranTable, "UNITS", t.units, row);
