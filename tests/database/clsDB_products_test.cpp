@@ -145,13 +145,10 @@ TEST_F(ProductsTest, ADeleteThatMeetsAHeldRowChangesNothing) {
   AddTran(gadget, 2, "1", "1");
   const QString productLocked =
       QStringLiteral("RECORD LOCKED: Unable to Delete from ") + gDB().ProductsTable() + QStringLiteral("(id=%1) !").arg(widget);
-  struct Case {
-    const char* what;
-    bool withProduct;
-    bool productHeld;
-  } cases[] = {{"the transactions, one held", false, false},
-               {"the product and its transactions, one held", true, false},
-               {"the product and its transactions, the product held", true, true}};
+  const struct { const char* what; bool withProduct, productHeld; } cases[] = {
+      {"the transactions, one held", false, false},
+      {"the product and its transactions, one held", true, false},
+      {"the product and its transactions, the product held", true, true}};
   const auto bytes = [] {
     QByteArray all;
     for (const QString& path : {gDB().ProductsTable(), gDB().TranTable()}) {
@@ -162,7 +159,7 @@ TEST_F(ProductsTest, ADeleteThatMeetsAHeldRowChangesNothing) {
     return all;
   };
   FailLocksFast();
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     prompts->Clear();
     const QByteArray before = bytes();

@@ -85,27 +85,24 @@ TEST_F(StoreSessionTest, AmountsReadAsTheCurrencyOfTheirNumberAndOtherTextsAsNon
   store::Table tb(session_, nullptr, PathOf("svltran.dbf"));
   ASSERT_TRUE(tb.ok());
   FIELD4* units = store::TranFields(tb.get()).units;
-  const struct {
-    const char* text;
-    bool number;
-  } cases[] = {{"12.3400", true}, {"-0.0001", true}, {"0", true}, {"-0.0000", true}, {"", true}, {"-", false},
-               {".", false}, {"  .5", true}, {"1234567890.1234", true}, {"99999999999999", true},
-               {"999999999999999", true}, {"123456789012.3456", true}, {"1.23456", true}, {"0.00005", true},
-               {"-12.5", true}, {"7.", true}, {"1.2.3", false}, {"1e5", true}, {"+5", true}, {"12 3", false},
-               {"*****", false}, {"00000000000000012.5", true}, {"900719925474.099", true},
-               {"900719925474.1", true}, {"-0.1", true}, {"0.3", true}, {"123.45", true}, {"-00.0500", true},
-               {"0.", true}, {"-.", false}, {"12.3400 ", true}, {"1234567890123456", true},
-               {"00000000000000000001", true}, {"12,3400", true}, {"-0,0001", true}, {"1,234.5", false},
-               {"1,234,5678", false}, {"123456789012,3456", true}, {"12,34", false}, {"12x4.5", false},
-               {"****", false}, {"abc", false}, {"xyz", false}, {"--", false}, {"12x", false}, {"1e", false},
-               {"1.5E+1", true}};
-  for (const auto& c : cases) {
-    const char* text = c.text;
+  // Texts that are numbers (or blank), then texts that are not.
+  const std::vector<const char*> numbers = {
+      "12.3400", "-0.0001", "0", "-0.0000", "", "  .5", "1234567890.1234", "99999999999999", "999999999999999",
+      "123456789012.3456", "1.23456", "0.00005", "-12.5", "7.", "1e5", "+5", "00000000000000012.5", "900719925474.099",
+      "900719925474.1", "-0.1", "0.3", "123.45", "-00.0500", "0.", "12.3400 ", "1234567890123456",
+      "00000000000000000001", "12,3400", "-0,0001", "123456789012,3456", "1.5E+1"};
+  const std::vector<const char*> others = {
+      "-", ".", "1.2.3", "12 3", "*****", "-.", "1,234.5", "1,234,5678", "12,34", "12x4.5", "****", "abc", "xyz", "--",
+      "12x", "1e"};
+  std::vector<std::pair<const char*, bool>> cases;
+  for (const bool number : {true, false})
+    for (const char* text : number ? numbers : others) cases.emplace_back(text, number);
+  for (const auto& [text, number] : cases) {
     ASSERT_NO_FATAL_FAILURE(Put(units, text, true));
     rt::Currency amount;
     // Read from the record's bytes, as a pass in several threads does, the same.
     const char* record = d4record(tb.get());
-    if (!c.number) {
+    if (!number) {
       EXPECT_EQ(store::AmountIn(units, record), std::nullopt) << text;
       EXPECT_ANY_THROW(store::ReadableAmount(units)) << text;
       EXPECT_EQ(store::Amount(units), std::nullopt) << text;

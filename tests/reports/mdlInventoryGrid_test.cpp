@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <variant>
@@ -203,22 +203,78 @@ TEST_F(mdlInventoryGridTest, ColumnsOfStockFiguresAndValues) {
   EXPECT_EQ(grd.TextMatrix(1, 10), QString()) << "an unknown column id gives an empty cell";
 }
 
-// Exact amounts: a value in 10^-from rounded half away from zero to 10^-to.
+// An independent computation of the figures from the stored texts, in exact numbers.
 namespace model {
 using Wide = __int128;
-Wide Pow10(int n) {
-  Wide p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
-}
+Wide Pow10(int n) { return n > 0 ? 10 * Pow10(n - 1) : 1; }
+// A value in 10^-from rounded half away from zero to 10^-to.
 Wide RoundedAt(Wide v, int from, int to) {
   const Wide unit = Pow10(from - to), q = ((v < 0 ? -v : v) + unit / 2) / unit;
   return v < 0 ? -q : q;
 }
+// A stored number in ten-thousandths: blanks, a sign, digits and at most one point with
+// up to four decimals; anything else cannot be read (nothing).
+std::optional<int64_t> Read(const char* text) {
+  static const std::regex number(R"( *([+-]?)(\d*)(?:\.(\d{0,4}))? *)");
+  std::cmatch m;
+  if (!std::regex_match(text, m, number)) return std::nullopt;
+  if (m[2].length() + m[3].length() == 0)  // no digit: blanks read as 0
+    return m[1].length() == 0 && m[0].str().find('.') == std::string::npos ? std::optional<int64_t>(0) : std::nullopt;
+  const int64_t v = std::stoll(m[2].str() + m[3].str() + std::string(4 - m[3].length(), '0'));
+  return m[1] == "-" ? -v : v;
+}
+// a / b in ten-thousandths, rounded half to even; `scale` multiplies a first.
+Wide Divide(Wide a, Wide b, Wide scale) {
+  const Wide num = a * scale, q = num / b, r2 = 2 * (num % b < 0 ? -(num % b) : num % b), absB = b < 0 ? -b : b;
+  return q + (r2 > absB || (r2 == absB && q % 2 != 0) ? ((num < 0) != (b < 0) ? -1 : 1) : 0);
+}
+Wide Times(Wide a, Wide b) { return Divide(a * b, 10000, 1); }
+struct Tran { int type; const char *units, *price; };
+struct Product { const char *name, *reordlev, *reordqty, *stdcost, *stdprice; std::vector<Tran> trans; };
+// A cell: a value in ten-thousandths, a value as shown (a product of two numbers), or a mark.
+using Cell = std::variant<Wide, QString, double>;
+// A count times an amount as its column shows it: the exact product rounded once, half
+// away from zero, to `decimals`; one that rounds to zero keeps its exact value.
+double Shown(Wide a, Wide b, int decimals) {
+  const Wide exact = a * b, q = RoundedAt(exact, 8, decimals);  // exact in 1e-8
+  return q == 0 ? static_cast<double>(exact) / 1e8 : static_cast<double>(q) / static_cast<double>(Pow10(decimals));
+}
+// The cells by column id.
+std::map<int32_t, Cell> Cells(const Product& p, int decimals) {
+  const QString unread = QLatin1String(reports::kUnreadable), none = QLatin1String(reports::kUncomputed);
+  Wide ru = 0, rc = 0, su = 0, sv = 0, oo = 0, ooc = 0, al = 0;
+  bool bRu = false, bRc = false, bSu = false, bSv = false, bOo = false, bOoc = false, bAl = false;
+  for (const Tran& t : p.trans) {
+    const std::optional<int64_t> u = Read(t.units), pr = Read(t.price);
+    const Wide uv = u.value_or(0), pv = pr.value_or(0);
+    switch (t.type) {
+      case 1: oo += uv, bOo |= !u, ooc += Times(uv, pv), bOoc |= !u || !pr; break;
+      case 2: ru += uv, bRu |= !u, rc += Times(uv, pv), bRc |= !u || !pr; break;
+      case 3: ru -= uv, bRu |= !u; break;
+      case 4: su += uv, bSu |= !u, sv += Times(uv, pv), bSv |= !u || !pr; break;
+      case 5: al += uv, bAl |= !u; break;
+    }
+  }
+  const Wide physical = ru - su, available = physical - al;
+  const Wide avgCost = ru > 0 ? Divide(rc, ru, 10000) : 0, avgPrice = su > 0 ? Divide(sv, su, 10000) : 0;
+  const bool bPhys = bRu || bSu, bAvgCost = bRu || bRc, bAvgPrice = bSu || bSv;
+  const auto figure = [&](bool bad, Wide v) { return bad ? Cell(none) : Cell(v); };
+  const auto shown = [&](bool bad, Wide a, Wide b) { return bad ? Cell(none) : Cell(Shown(a, b, decimals)); };
+  const auto stored = [&](const char* text) { return Read(text) ? Cell(Wide(*Read(text))) : Cell(unread); };
+  const std::optional<int64_t> cost = Read(p.stdcost), price = Read(p.stdprice);
+  return {{1011, stored(p.reordlev)}, {1012, stored(p.reordqty)}, {1014, figure(bPhys, physical)},
+          {1015, figure(bAl, al)}, {1016, figure(bPhys || bAl, available)}, {1017, figure(bOo, oo)},
+          {1018, stored(p.stdcost)}, {1019, stored(p.stdprice)}, {1020, figure(bOoc, ooc)},
+          {1021, shown(bPhys || !cost, physical, cost.value_or(0))},
+          {1022, shown(bPhys || !price, physical, price.value_or(0))},
+          {1023, figure(bAvgCost, avgCost)}, {1024, figure(bAvgPrice, avgPrice)},
+          {1025, figure(bPhys || bAvgCost, Times(physical, avgCost))},
+          {1026, figure(bPhys || bAvgPrice, Times(physical, avgPrice))},
+          {1028, shown(bOo || !cost, oo, cost.value_or(0))}, {1029, figure(bOo || bAvgCost, Times(oo, avgCost))}};
+}
 }  // namespace model
 
-// Every cell and total of the extended amount (the inventory's products of two numbers
-// are in the independent computation below), worked out apart from the program: the exact product of the stored
+// Every cell and total of the extended amount against the exact product of the stored
 // ten-thousandths rounded half away from zero at the amounts' places, written as the
 // format writes it. Amounts of 0 to 4 decimals, negatives and ties, at 0 to 4 places.
 TEST_F(mdlInventoryGridTest, ExtendedAmountsMatchAnExactComputationAtEveryPlaces) {
@@ -236,8 +292,8 @@ TEST_F(mdlInventoryGridTest, ExtendedAmountsMatchAnExactComputationAtEveryPlaces
     QString whole = QString::number(static_cast<qulonglong>(shown / scale));
     for (qsizetype at = whole.size() - 3; at > 0; at -= 3) whole.insert(at, u',');
     const QString fraction = QString::number(static_cast<qulonglong>(shown % scale)).rightJustified(places, u'0');
-    const QString text = QStringLiteral("$") + (exact < 0 ? "-" : "") + whole + (places ? "." + fraction : "");
-    return std::pair<Int, QString>{rounded * model::Pow10(8 - places), text};
+    return std::pair<Int, QString>{rounded * model::Pow10(8 - places),
+                                   QStringLiteral("$") + (exact < 0 ? "-" : "") + whole + (places ? "." + fraction : "")};
   };
   std::vector<int32_t> products;
   for (int i = 0; i < 24; ++i)
@@ -250,25 +306,19 @@ TEST_F(mdlInventoryGridTest, ExtendedAmountsMatchAnExactComputationAtEveryPlaces
                      QByteArray::number(price / 1e4, 'f', 4).constData())] = Int{units} * price;
   }
   int cells = 0, differing = 0;
-  // Column `col` of every data row against `exact(row)`, and its total.
-  const auto compare = [&](int col, int places, const std::function<Int(int32_t)>& exact) {
-    Int total = 0;
-    for (int r = 1; r < grd.Rows(); ++r) {
-      const bool last = r == grd.Rows() - 1;
-      const auto [shown, text] = money(last ? total : exact(grd.RowData(r).toInt()), places, last);
-      total += shown;
-      ++cells;
-      const QString cell = grd.Cell(ctl::flexcpTextDisplay, r, col).toString();
-      if (cell != text && ++differing <= 10)
-        ADD_FAILURE() << r << "," << col << ": " << cell.toStdString() << ", not " << text.toStdString();
-    }
-  };
   for (int places = 0; places <= 4; ++places) {
     ASSERT_TRUE(gDB().SetParamValue(QStringLiteral("Decimals_Amounts"), QString::number(places)));
     clsRptDef tran = Def(QStringLiteral("2^T^2005~2006~2007^0~-1~-1~-1~0~~^True~1~True~2~0"));
     reports::LoadTranGrid(grd, tran, -1);
     ASSERT_EQ(grd.Rows(), static_cast<int>(extended.size()) + 2);
-    compare(3, places, [&](int32_t id) { return extended.at(id); });
+    Int total = 0;  // column 3 of every data row, and its total
+    for (int r = 1, last = grd.Rows() - 1; r <= last; ++r) {
+      const auto [shown, text] = money(r == last ? total : extended.at(grd.RowData(r).toInt()), places, r == last);
+      total += shown, ++cells;
+      const QString cell = grd.Cell(ctl::flexcpTextDisplay, r, 3).toString();
+      if (cell != text && ++differing <= 10)
+        ADD_FAILURE() << r << ",3: " << cell.toStdString() << ", not " << text.toStdString();
+    }
   }
   EXPECT_EQ(differing, 0) << "of " << cells << " cells";
 }
@@ -331,112 +381,10 @@ TEST_F(mdlInventoryGridTest, BulkAndPerProductFiguresAgreeOnAGeneratedDatabase) 
   }
 }
 
-// An independent computation of the inventory figures from the stored texts: a
-// stored number is blanks, a sign, digits and at most one point with up to four
-// decimals; anything else cannot be read (nothing).
-namespace model {
-std::optional<int64_t> Read(const char* text) {
-  std::string t(text);
-  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  if (t.empty()) return 0;
-  size_t i = 0;
-  const bool negative = t[0] == '-';
-  if (negative || t[0] == '+') ++i;
-  int64_t v = 0;
-  int decimals = -1;
-  bool digit = false;
-  for (; i < t.size(); ++i) {
-    if (t[i] == '.' && decimals < 0) {
-      decimals = 0;
-    } else if (t[i] >= '0' && t[i] <= '9' && decimals < 4) {
-      v = v * 10 + (t[i] - '0');
-      digit = true;
-      if (decimals >= 0) ++decimals;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digit) return std::nullopt;
-  for (int d = std::max(decimals, 0); d < 4; ++d) v *= 10;
-  return negative ? -v : v;
-}
-// a / b in ten-thousandths, rounded half to even; `scale` multiplies a first.
-Wide Divide(Wide a, Wide b, Wide scale) {
-  const Wide num = a * scale;
-  Wide q = num / b, r = num % b;
-  if (r < 0) r = -r;
-  const Wide absB = b < 0 ? -b : b;
-  if (2 * r > absB || (2 * r == absB && q % 2 != 0)) q += (num < 0) != (b < 0) ? -1 : 1;
-  return q;
-}
-Wide Times(Wide a, Wide b) { return Divide(a * b, 10000, 1); }
-struct Tran {
-  int type;
-  const char *units, *price;
-};
-struct Product {
-  const char* name;
-  const char *reordlev, *reordqty, *stdcost, *stdprice;
-  std::vector<Tran> trans;
-};
-// The cell of column `col`: a value in ten-thousandths, a value as shown (a product of
-// two numbers), or a mark (text).
-using Cell = std::variant<Wide, QString, double>;
-// A count times an amount as its column shows it: the exact product rounded once, half
-// away from zero, to `decimals`; one that rounds to zero keeps its exact value.
-double Shown(Wide a, Wide b, int decimals) {
-  const Wide exact = a * b, q = RoundedAt(exact, 8, decimals);  // exact in 1e-8
-  return q == 0 ? static_cast<double>(exact) / 1e8 : static_cast<double>(q) / static_cast<double>(Pow10(decimals));
-}
-std::map<int32_t, Cell> Cells(const Product& p, int decimals) {
-  const QString unread = QLatin1String(reports::kUnreadable), none = QLatin1String(reports::kUncomputed);
-  Wide ru = 0, rc = 0, su = 0, sv = 0, oo = 0, ooc = 0, al = 0;
-  bool bRu = false, bRc = false, bSu = false, bSv = false, bOo = false, bOoc = false, bAl = false;
-  for (const Tran& t : p.trans) {
-    const std::optional<int64_t> u = Read(t.units), pr = Read(t.price);
-    const Wide uv = u.value_or(0), pv = pr.value_or(0);
-    switch (t.type) {
-      case 1: oo += uv, bOo |= !u, ooc += Times(uv, pv), bOoc |= !u || !pr; break;
-      case 2: ru += uv, bRu |= !u, rc += Times(uv, pv), bRc |= !u || !pr; break;
-      case 3: ru -= uv, bRu |= !u; break;
-      case 4: su += uv, bSu |= !u, sv += Times(uv, pv), bSv |= !u || !pr; break;
-      case 5: al += uv, bAl |= !u; break;
-    }
-  }
-  const Wide physical = ru - su, available = physical - al;
-  const Wide avgCost = ru > 0 ? Divide(rc, ru, 10000) : 0, avgPrice = su > 0 ? Divide(sv, su, 10000) : 0;
-  const bool bPhys = bRu || bSu, bAvgCost = bRu || bRc, bAvgPrice = bSu || bSv;
-  const auto figure = [&](bool bad, Wide v) { return bad ? Cell(none) : Cell(v); };
-  const auto shown = [&](bool bad, Wide a, Wide b) { return bad ? Cell(none) : Cell(Shown(a, b, decimals)); };
-  const auto stored = [&](const char* text) { return Read(text) ? Cell(Wide(*Read(text))) : Cell(unread); };
-  const std::optional<int64_t> cost = Read(p.stdcost), price = Read(p.stdprice);
-  return {{1011, stored(p.reordlev)},
-          {1012, stored(p.reordqty)},
-          {1014, figure(bPhys, physical)},
-          {1015, figure(bAl, al)},
-          {1016, figure(bPhys || bAl, available)},
-          {1017, figure(bOo, oo)},
-          {1018, stored(p.stdcost)},
-          {1019, stored(p.stdprice)},
-          {1020, figure(bOoc, ooc)},
-          {1021, shown(bPhys || !cost, physical, cost.value_or(0))},
-          {1022, shown(bPhys || !price, physical, price.value_or(0))},
-          {1023, figure(bAvgCost, avgCost)},
-          {1024, figure(bAvgPrice, avgPrice)},
-          {1025, figure(bPhys || bAvgCost, Times(physical, avgCost))},
-          {1026, figure(bPhys || bAvgPrice, Times(physical, avgPrice))},
-          {1028, shown(bOo || !cost, oo, cost.value_or(0))},
-          {1029, figure(bOo || bAvgCost, Times(oo, avgCost))}};
-}
-}  // namespace model
-
-// Every figure of the inventory views against the independent computation, on stored
-// texts with 0 to 4 decimals, negatives, products that round to a half and values that
-// cannot be read: a stored value that is no number shows "(cannot be read)", a figure
-// made from it "(cannot be computed)", and so does the total of its column; one message
-// per load names each such value by row and field. Both ways to the figures, under 0
-// to 4 shown decimals; a column set of unit counts alone reads no price.
+// Every figure of both ways to the inventory views, under 0 to 4 shown decimals, against
+// the model: an unreadable stored value shows "(cannot be read)", a figure made from it
+// and its column's total "(cannot be computed)"; one message per load names each such
+// value by row and field. A column set of unit counts alone reads no price.
 TEST_F(mdlInventoryGridTest, EveryFigureMatchesAnIndependentComputationAndUnreadableValuesAreMarked) {
   const std::vector<model::Product> products = {
       {"A clean", "5", "10", "2.5", "4.125",
@@ -453,20 +401,20 @@ TEST_F(mdlInventoryGridTest, EveryFigureMatchesAnIndependentComputationAndUnread
   std::map<int32_t, const model::Product*> byId;
   std::set<QString> named;  // "row, FIELD" the message is to name
   const QString prodTable = gDB().ProductsTable(), tranTable = gDB().TranTable();
+  // Overwrites the field of the last record; an unreadable text is to be named as `row`.
+  const auto put = [&](const QString& table, const char* field, const char* text, const QString& row) {
+    dbtest::OverwriteLastField(table, field, text);
+    if (!model::Read(text) && !row.isEmpty()) named.insert(row + QStringLiteral(", ") + QLatin1String(field));
+  };
   for (const model::Product& p : products) {
     const int32_t id = AddProd(QLatin1String(p.name), QString());
     for (const auto& [field, text] : {std::pair{"REORDLEV", p.reordlev}, std::pair{"REORDQTY", p.reordqty},
-                                      std::pair{"STDCOST", p.stdcost}, std::pair{"STDPRICE", p.stdprice}}) {
-      dbtest::OverwriteLastField(prodTable, field, text);
-      if (!model::Read(text)) named.insert(QStringLiteral("Product Id: %1, %2").arg(id).arg(QLatin1String(field)));
-    }
+                                      std::pair{"STDCOST", p.stdcost}, std::pair{"STDPRICE", p.stdprice}})
+      put(prodTable, field, text, QStringLiteral("Product Id: %1").arg(id));
     for (const model::Tran& t : p.trans) {
-      const int32_t tran = AddTran(id, t.type, "1", "1");
-      dbtest::OverwriteLastField(tranTable, "UNITS", t.units);
-      dbtest::OverwriteLastField(tranTable, "UNITPRC", t.price);
-      if (!model::Read(t.units)) named.insert(QStringLiteral("Transaction Id: %1, UNITS").arg(tran));
-      if (!model::Read(t.price) && t.type != 3 && t.type != 5)
-        named.insert(QStringLiteral("Transaction Id: %1, UNITPRC").arg(tran));
+      const QString row = QStringLiteral("Transaction Id: %1").arg(AddTran(id, t.type, "1", "1"));
+      put(tranTable, "UNITS", t.units, row);
+      put(tranTable, "UNITPRC", t.price, t.type != 3 && t.type != 5 ? row : QString());
     }
     byId[id] = &p;
   }
@@ -495,44 +443,42 @@ TEST_F(mdlInventoryGridTest, EveryFigureMatchesAnIndependentComputationAndUnread
         EXPECT_TRUE(text.startsWith(QStringLiteral("%1 values").arg(wanted.size()))) << where << text.toStdString();
         for (const QString& n : wanted) EXPECT_TRUE(text.contains(n + u'\n')) << where << n.toStdString();
         ASSERT_EQ(rpttest::RowIds(grd).size(), products.size()) << where;
+        // A cell that is not as wanted: counted and told.
+        const auto fail = [&](const std::string& what, int r, int k) {
+          ++differing, ADD_FAILURE() << where << what << " col " << k << ": " << grd.TextMatrix(r, k).toStdString();
+        };
         std::map<int, model::Wide> totals;
         std::set<int> marked;
         for (int r = 1; r <= static_cast<int>(products.size()); ++r) {
           const std::map<int32_t, model::Cell> want = model::Cells(*byId.at(static_cast<int32_t>(grd.RowDataInt(r))), decimals);
           for (int k = 2; k < grd.Cols(); ++k) {
-            const int32_t col = grd.ColData(k).toInt();
-            const model::Cell& cell = want.at(col);
+            const model::Cell& cell = want.at(grd.ColData(k).toInt());
+            const QVariant shown = grd.CellValue(r, k);
+            const std::string row = " row " + std::to_string(r);
             if (const QString* mark = std::get_if<QString>(&cell)) {
               marked.insert(k);
-              if (grd.TextMatrix(r, k) != *mark) ++differing, ADD_FAILURE() << where << " row " << r << " col " << col;
-              continue;
-            }
-            const QVariant shown = grd.CellValue(r, k);
-            if (const double* product = std::get_if<double>(&cell)) {
-              if (shown.toDouble() != *product)
-                ++differing, ADD_FAILURE() << where << " row " << r << " col " << col << ": " << grd.TextMatrix(r, k).toStdString();
+              if (grd.TextMatrix(r, k) != *mark) fail(row, r, k);
+            } else if (const double* product = std::get_if<double>(&cell)) {
+              if (shown.toDouble() != *product) fail(row, r, k);
               // Shown at `decimals`: what the total adds.
               const model::Wide step = model::Pow10(4 - decimals);
               totals[k] += std::llround(*product * 10000 / static_cast<double>(step)) * step;
-              continue;
+            } else {
+              const model::Wide v = std::get<model::Wide>(cell);
+              const bool number = shown.typeId() == QMetaType::Double || (v == 0 && grd.TextMatrix(r, k).isEmpty());
+              if (!number || shown.toDouble() != static_cast<double>(v) / 10000) fail(row, r, k);
+              // Totals add the cells as shown: rounded half away from zero.
+              totals[k] += model::RoundedAt(v, 4, decimals) * model::Pow10(4 - decimals);
             }
-            const model::Wide v = std::get<model::Wide>(cell);
-            const bool number = shown.typeId() == QMetaType::Double || (v == 0 && grd.TextMatrix(r, k).isEmpty());
-            if (!number || shown.toDouble() != static_cast<double>(v) / 10000)
-              ++differing, ADD_FAILURE() << where << " row " << r << " col " << col << ": " << grd.TextMatrix(r, k).toStdString();
-            // Totals add the cells as shown: rounded half away from zero.
-            totals[k] += model::RoundedAt(v, 4, decimals) * model::Pow10(4 - decimals);
           }
         }
         const int last = grd.Rows() - 1;
         ASSERT_TRUE(reports::GridHasTotalsRow(grd)) << where;
         for (int k = 2; k < grd.Cols(); ++k) {
           if (!def.m_collColumnDefs.Item(k).m_bCanBeTotal) continue;
-          if (marked.count(k) != 0) {
-            if (grd.TextMatrix(last, k) != QLatin1String(reports::kUncomputed)) ++differing, ADD_FAILURE() << where << " total " << k;
-          } else if (grd.CellValue(last, k).toDouble() != static_cast<double>(totals[k]) / 10000) {
-            ++differing, ADD_FAILURE() << where << " total " << k << ": " << grd.TextMatrix(last, k).toStdString();
-          }
+          if (marked.count(k) != 0 ? grd.TextMatrix(last, k) != QLatin1String(reports::kUncomputed)
+                                   : grd.CellValue(last, k).toDouble() != static_cast<double>(totals[k]) / 10000)
+            fail(" total", last, k);
         }
       }
   EXPECT_EQ(differing, 0);

@@ -110,13 +110,8 @@ TEST_F(SaveGridTest, EachCellTextGivesItsField) {
       {"true ", "\"true \""},
       {"Trueish", "\"Trueish\""},
       {"0", "0"},
-      {"-3", "-3"},
-      {"12345678901234", "12345678901234"},
-      {"1234.50", "\"1234.50\""},
-      {"1,250", "\"1,250\""},
-      {"1,5", "\"1,5\""},
-      {"(12)", "\"(12)\""},
-      {"$1,234.50", "\"$1,234.50\""},
+      {"-3", "-3"}, {"12345678901234", "12345678901234"}, {"1234.50", "\"1234.50\""}, {"1,250", "\"1,250\""},
+      {"1,5", "\"1,5\""}, {"(12)", "\"(12)\""}, {"$1,234.50", "\"$1,234.50\""},
       {"00042", "\"00042\""},
       {"12/09/2026", "\"12/09/2026\""},
       {"Gr\xC3\xB6\xC3\x9F" "e", "\"Gr\xC3\xB6\xC3\x9F" "e\""},
@@ -169,19 +164,14 @@ TEST_F(SaveGridTest, FormattedAndListColumnsGiveTheTextShown) {
 TEST_F(SaveGridTest, NumbersAreWrittenInTheUsersSettingsAndReadBack) {
   const double values[] = {1234.5678, 1, 1234567.891, 3086419.5, -0.0005, 0.0625, 0};
   const char* const texts[] = {"1,250", "1,5", "(12)", "1.000"};
-  const struct {
-    const char* locale;
-    const char* numbers;  // the line of `values` in a column of 3 decimals, then 0.0625 unformatted
-  } cases[] = {
-      {"en_US", "1234.568,1,1234567.891,3086419.5,-0.001,0.063,0,0.0625"},
-      {"de_DE", "\"1234,568\",1,\"1234567,891\",\"3086419,5\",\"-0,001\",\"0,063\",0,\"0,0625\""},
-      {"fr_FR", "\"1234,568\",1,\"1234567,891\",\"3086419,5\",\"-0,001\",\"0,063\",0,\"0,0625\""},
-      {"de_CH", "1234.568,1,1234567.891,3086419.5,-0.001,0.063,0,0.0625"},
-      {"hi_IN", "1234.568,1,1234567.891,3086419.5,-0.001,0.063,0,0.0625"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.locale);
-    const testenv::ScopedLocale settings{QString::fromLatin1(c.locale)};
+  // The line of `values` in a column of 3 decimals, then 0.0625 unformatted.
+  const char* const point = "1234.568,1,1234567.891,3086419.5,-0.001,0.063,0,0.0625";
+  const char* const comma = "\"1234,568\",1,\"1234567,891\",\"3086419,5\",\"-0,001\",\"0,063\",0,\"0,0625\"";
+  const std::pair<const char*, const char*> cases[] = {
+      {"en_US", point}, {"de_DE", comma}, {"fr_FR", comma}, {"de_CH", point}, {"hi_IN", point}};
+  for (const auto& [locale, line] : cases) {
+    SCOPED_TRACE(locale);
+    const testenv::ScopedLocale settings{QString::fromLatin1(locale)};
     ctl::GridControl g;
     g.setRows(3);
     g.setCols(static_cast<int>(std::size(values)) + 1);
@@ -192,23 +182,20 @@ TEST_F(SaveGridTest, NumbersAreWrittenInTheUsersSettingsAndReadBack) {
       g.setTextMatrix(2, col, QString::fromLatin1(texts[col % std::size(texts)]));
     }
     g.setColFormat(g.Cols() - 1, QString());
-    const QByteArray bytes = Export(g);
-    const QList<QByteArray> lines = bytes.mid(kBom.size()).split('\n');
+    const QList<QByteArray> lines = Export(g).mid(kBom.size()).split('\n');
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[1], QByteArray(c.numbers) + '\r');
-
+    EXPECT_EQ(lines[1], QByteArray(line) + '\r');
     CsvFile file;
     ASSERT_TRUE(file.Read(this->file));
     const rt::LocaleInfo loc = rt::LocaleInfo::Current();
     ASSERT_EQ(file.Rows().size(), 2u);
-    const CsvRow& numbers = file.Rows()[0];
-    const CsvRow& words = file.Rows()[1];
+    const CsvRow &numbers = file.Rows()[0], &words = file.Rows()[1];
     for (int i = 1; i <= g.Cols(); ++i) {
       const rt::WrittenNumber n = rt::ReadWrittenNumber(numbers.Value(i), loc, rt::LoneMark::DotPointOnly);
       ASSERT_EQ(n.kind, rt::WrittenNumber::Kind::Number) << numbers.Value(i).toStdString();
-      EXPECT_EQ(n.CText().toDouble(), rt::DecimalDigits::FromDouble(i < g.Cols() ? values[i - 1] : 0.0625)
-                                          .Rounded(i < g.Cols() ? 3 : 15, rt::Rounding::HalfAwayFromZero)
-                                          .ToDouble());
+      const bool formatted = i < g.Cols();
+      EXPECT_EQ(n.CText().toDouble(), rt::DecimalDigits::FromDouble(formatted ? values[i - 1] : 0.0625)
+                                          .Rounded(formatted ? 3 : 15, rt::Rounding::HalfAwayFromZero).ToDouble());
       EXPECT_EQ(words.Value(i), QString::fromLatin1(texts[(i - 1) % std::size(texts)]));
     }
   }
