@@ -222,10 +222,7 @@ TEST(EnginePeer, SeparatorsAboveTheirChildAreReportedAndTheReindexWritesThemRigh
   const std::string dir = xbtest::NewDir(), path = dir + "/svltran.dbf", cdx = dir + "/svltran.cdx";
   xbtest::WriteFiles(dir, Made(*dbschema::FindTable("svltran")));
   std::string index = xbtest::ReadFile(cdx);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(index.data());
-  size_t leaf = xb::GetLE32(bytes + rawcdx::TagHeaders(index).at("ROWID"));
-  while ((bytes[leaf] & 2) == 0) leaf = xb::GetBE32(bytes + leaf + 12 + 8 + 4);  // the first child
-  const uint32_t recno = xbtest::DropLastLeafEntry(index, leaf, 8, 0).second;
+  const uint32_t recno = xbtest::DropLastLeafEntry(index, rawcdx::FirstLeaf(index, "ROWID"), 8, 0).second;
   xbtest::WriteFile(cdx, index);
   std::string table = xbtest::ReadFile(path);
   xb::DbfHeader h;
@@ -381,31 +378,28 @@ TEST(EnginePeer, AKillAtAnyWriteLeavesAStateTheOtherEngineWritesIn) {
   XBPEER_OR_SKIP();
   const dbschema::Table& table = *dbschema::FindTable("svltran");
   using Save = std::function<int(DATA4*, std::mt19937&)>;
-  const auto change = [](const char* field) -> Save {
-    return [field](DATA4* d, std::mt19937& rng) {
-      int rc = 0;
-      for (const long n : {4L, 4999L}) {
-        rc |= d4go(d, n) | d4lock(d, n) | Assign(d4field(d, field), std::string(field) == "trandate" ? 'D' : 'N', rng) |
-              d4flush(d) | d4unlock(d);
-      }
-      return rc;
+  // Rows 4 and 4999, each locked, edited and flushed.
+  const auto onRows = [](DATA4* d, const std::function<int(DATA4*)>& edit) {
+    int rc = 0;
+    for (const long n : {4L, 4999L}) rc |= d4go(d, n) | d4lock(d, n) | edit(d) | d4flush(d) | d4unlock(d);
+    return rc;
+  };
+  const auto change = [&](const char* field) -> Save {
+    return [&, field](DATA4* d, std::mt19937& rng) {
+      return onRows(d, [&](DATA4* d) {
+        return Assign(d4field(d, field), std::string(field) == "trandate" ? 'D' : 'N', rng);
+      });
     };
   };
   const struct {
     const char* what;
     Save save;
-    bool held;  // a held batch: the other engine may stop, and a sample of its kill points
+    bool held = false;  // a held batch: the other engine may stop, and a sample of its kill points
   } cases[] = {
-      {"an append", [&](DATA4* d, std::mt19937& rng) { return FillRow(d, table, 9000001, rng) | d4appendUnlock(d); }, false},
-      {"deletes", [](DATA4* d, std::mt19937&) {
-         int rc = 0;
-         for (const long n : {4L, 4999L}) rc |= d4go(d, n) | d4lock(d, n) | d4delete(d) | d4flush(d) | d4unlock(d);
-         return rc;
-       }, false},
-      {"product ids", change("prodid"), false},
-      {"row ids", change("rowid"), false},
-      {"types", change("trantype"), false},
-      {"dates", change("trandate"), false},
+      {"an append", [&](DATA4* d, std::mt19937& rng) { return FillRow(d, table, 9000001, rng) | d4appendUnlock(d); }},
+      {"deletes", [&](DATA4* d, std::mt19937&) { return onRows(d, d4delete); }},
+      {"product ids", change("prodid")}, {"row ids", change("rowid")},
+      {"types", change("trantype")},     {"dates", change("trandate")},
       {"a held batch of 256", [&](DATA4* d, std::mt19937& rng) {
          int rc = d4lockAppend(d);
          for (long i = 0; rc == 0 && i < 256; ++i) rc = FillRow(d, table, 9100000 + i, rng) | d4appendUnlock(d);
