@@ -61,6 +61,13 @@ int FillRow(DATA4* d, const dbschema::Table& table, long rowid, std::mt19937& rn
   return rc;
 }
 
+// A held batch of n appends, row ids from first on, stopping at a failure: 0 or not.
+int HeldAppends(DATA4* d, const dbschema::Table& table, long first, long n, std::mt19937& rng) {
+  int rc = d4lockAppend(d);
+  for (long k = 0; rc == 0 && k < n; ++k) rc = FillRow(d, table, first + k, rng) | d4appendUnlock(d);
+  return rc | d4unlock(d);
+}
+
 // The table's files as the program creates them, holding kRows rows; made once.
 const xbtest::Files& Made(const dbschema::Table& table) {
   static std::map<std::string, xbtest::Files> made;
@@ -264,9 +271,7 @@ TEST(EnginePeer, PagesTheOtherEngineFreedAreTakenByOurSplits) {
     DATA4* d = d4open(e, path.c_str());
     ASSERT_NE(d, nullptr);
     std::mt19937 rng(6);
-    int rc = d4lockAppend(d);
-    for (long i = 0; rc == 0 && i < 60; ++i) rc = FillRow(d, table, 9300000 + i, rng) | d4appendUnlock(d);
-    EXPECT_EQ(rc | d4unlock(d) | d4close(d), 0);
+    EXPECT_EQ(HeldAppends(d, table, 9300000, 60, rng) | d4close(d), 0);
   }
   EXPECT_EQ(std::filesystem::file_size(cdx), freed.size()) << "the file grew";
   EXPECT_EQ(AllWhole(dir, "svltran", 2), "");
@@ -350,9 +355,8 @@ const xbtest::Files& Used(const dbschema::Table& table) {
       const dbschema::Field& f = table.fields[rng() % 4];
       int rc = 0;
       if (i % 6 == 0) {
-        rc = d4lockAppend(d);
-        for (int k = 0; rc == 0 && k < 30; ++k) rc = FillRow(d, table, ++next, rng) | d4appendUnlock(d);
-        rc |= d4unlock(d);
+        rc = HeldAppends(d, table, next + 1, 30, rng);
+        next += 30;
       } else if (i % 6 == 1) {
         rc = FillRow(d, table, ++next, rng) | d4appendUnlock(d);
       } else {
@@ -400,11 +404,8 @@ TEST(EnginePeer, AKillAtAnyWriteLeavesAStateTheOtherEngineWritesIn) {
       {"deletes", [&](DATA4* d, std::mt19937&) { return onRows(d, d4delete); }},
       {"product ids", change("prodid")}, {"row ids", change("rowid")},
       {"types", change("trantype")},     {"dates", change("trandate")},
-      {"a held batch of 256", [&](DATA4* d, std::mt19937& rng) {
-         int rc = d4lockAppend(d);
-         for (long i = 0; rc == 0 && i < 256; ++i) rc = FillRow(d, table, 9100000 + i, rng) | d4appendUnlock(d);
-         return rc | d4unlock(d);
-       }, true},
+      {"a held batch of 256", [&](DATA4* d, std::mt19937& rng) { return HeldAppends(d, table, 9100000, 256, rng); },
+       true},
   };
   const bool every = std::getenv("STOVREL_STRESS_ROUNDS") != nullptr;
   const xbtest::Files& start = Used(table);
