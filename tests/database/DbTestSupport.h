@@ -29,6 +29,7 @@
 #include "platform/ui/testing/TestPrompts.h"
 #include "platform/xbase/DbfHeader.h"
 #include "platform/xbase/Engine.h"
+#include "tests/database/ProcessTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 namespace dbtest {
@@ -67,6 +68,19 @@ class DbTest : public ::testing::Test {
   static void FailLocksFast() {
     code4lockAttempts(gDB().CBEngine(), 1);
     code4lockDelay(gDB().CBEngine(), 0);
+  }
+
+  // body run by an ordinary user (root may write anyway) in a child process: its exit
+  // code (2: no such user taken) and the boxes it showed, joined by "|".
+  std::pair<int, QString> AsOrdinaryUser(const std::function<int()>& body) {
+    proctest::Child child([&](int, int out) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+      const int code = body();
+      const QByteArray shown = prompts->Texts().join(QStringLiteral("|")).toUtf8();
+      return write(out, shown.constData(), static_cast<size_t>(shown.size())) == shown.size() ? code : 3;
+    });
+    const std::string shown = child.ReceiveAll();
+    return {child.Finish(), QString::fromStdString(shown)};
   }
 
   ui::test::ScopedFakePrompts prompts;

@@ -478,22 +478,16 @@ TEST_F(MaintTest, AFolderWhereNoFileMayBeMadeRefusesTheRebuildSayingWhy) {
   }
   ASSERT_EQ(chmod(QFile::encodeName(testenv::TempRoot()).constData(), 0755), 0);
   ASSERT_EQ(chmod(QFile::encodeName(dir).constData(), 0555), 0);
-  Child child([&](int, int out) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+  const auto [code, shown] = AsOrdinaryUser([&] {
     prompts->ExpectContaining(QStringLiteral("Unable to index file: "));
-    if (!gDB().OpenDB(dir)) return 3;
     bool refused = false;
-    const bool indexed = gDB().ReIndexFile(prod, &refused);
-    const QByteArray shown = prompts->Texts().join(QStringLiteral("|")).toUtf8();
-    if (write(out, shown.constData(), static_cast<size_t>(shown.size())) != shown.size()) return 4;
-    return indexed ? 5 : refused ? 0 : 6;
+    return !gDB().OpenDB(dir) ? 4 : gDB().ReIndexFile(prod, &refused) ? 5 : refused ? 0 : 6;
   });
-  const std::string shown = child.ReceiveAll();
-  EXPECT_EQ(child.Finish(), 0);
+  EXPECT_EQ(code, 0);
   chmod(QFile::encodeName(dir).constData(), 0755);
-  EXPECT_EQ(QString::fromStdString(shown), QStringLiteral("Unable to index file: ") + prod.dataFilePath +
-                                               QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(EACCES)) +
-                                               QStringLiteral(". The table and its index have not been changed."));
+  EXPECT_EQ(shown, QStringLiteral("Unable to index file: ") + prod.dataFilePath + QStringLiteral("\n\n") +
+                       QString::fromLocal8Bit(std::strerror(EACCES)) +
+                       QStringLiteral(". The table and its index have not been changed."));
   EXPECT_EQ(Bytes(prod.indexFilePath), index);
 }
 

@@ -170,19 +170,13 @@ TEST_F(OpenTest, AReadOnlyFolderOrTableFileIsNamedInOneBoxSayingItNeedsWriteAcce
     SCOPED_TRACE(c.what);
     ASSERT_EQ(chmod(QFile::encodeName(testenv::TempRoot()).constData(), 0555), 0);
     ASSERT_EQ(chmod(QFile::encodeName(dir).constData(), static_cast<mode_t>(c.folderMode)), 0);
-    proctest::Child child([&](int, int out) {
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    const auto [code, shown] = AsOrdinaryUser([&] {
       prompts->ExpectContaining(QStringLiteral("Unable to open: "));
-      const bool opened = gDB().OpenDB(dir);
-      const QByteArray shown = prompts->Texts().join(QStringLiteral("|")).toUtf8();
-      if (write(out, shown.constData(), static_cast<size_t>(shown.size())) != shown.size()) return 3;
-      return opened ? 4 : 0;
+      return gDB().OpenDB(dir) ? 4 : 0;
     });
-    const std::string shown = child.ReceiveAll();
-    const int code = child.Finish();
     for (const QString& folder : {testenv::TempRoot(), dir}) chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(QString::fromStdString(shown), QStringLiteral("Unable to open: ") + c.shown);
+    EXPECT_EQ(shown, QStringLiteral("Unable to open: ") + c.shown);
   }
   EXPECT_TRUE(version.startsWith(dir + QLatin1Char('/')));
 }

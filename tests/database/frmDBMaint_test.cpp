@@ -172,10 +172,7 @@ TEST_F(DBMaintDlgTest, TheResultSaysWhatWasCorrected) {
       }
       ASSERT_EQ(rc | d4unlock(d) | d4close(d), 0);
       std::string index = xbtest::ReadFile(base + ".cdx");
-      const auto* bytes = reinterpret_cast<const uint8_t*>(index.data());
-      size_t leaf = xb::GetLE32(bytes + rawcdx::TagHeaders(index).at("ROWID"));
-      while ((bytes[leaf] & 2) == 0) leaf = xb::GetBE32(bytes + leaf + 12 + 8 + 4);  // the first child
-      xbtest::DropLastLeafEntry(index, leaf, 8, 0);
+      xbtest::DropLastLeafEntry(index, rawcdx::FirstLeaf(index, "ROWID"), 8, 0);
       xbtest::WriteFile(base + ".cdx", index);
     } else if (c.damage == kForeignMarker) {
       xbtest::WriteFile(base + "_reindex.mrk", "copy\n1000\n" + QFile::encodeName(otherIndex).toStdString());

@@ -171,6 +171,12 @@ std::string Tag::Whole() {
   return problem;
 }
 
+size_t FirstLeaf(const std::string& bytes, const std::string& tag) {
+  size_t leaf = Le(bytes, TagHeaders(bytes).at(tag), 4);
+  while ((uint8_t(bytes[leaf]) & 2) == 0) leaf = Be32(bytes, leaf + 12 + 8 + 4);
+  return leaf;
+}
+
 std::map<std::string, uint32_t> TagHeaders(const std::string& bytes) {
   std::map<std::string, uint32_t> tags;
   Tag dir(bytes, 0, false);

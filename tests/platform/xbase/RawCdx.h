@@ -50,6 +50,9 @@ class Tag {
 // The header offsets of the tags by name; empty when the directory cannot be read.
 std::map<std::string, uint32_t> TagHeaders(const std::string& bytes);
 
+// The offset of the tag's first leaf (the first child of each page down from its root).
+size_t FirstLeaf(const std::string& bytes, const std::string& tag);
+
 // Writes over the root page of the tag in the index file at `path`; false when the file
 // or the tag is not there.
 bool ScribbleRoot(const std::string& path, const std::string& tag);

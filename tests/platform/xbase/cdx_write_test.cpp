@@ -311,28 +311,25 @@ TEST(CdxWrite, PagesLeftBehindAreKeptForTheNextChangeAndFreedAtClose) {
 // reached twice) is not trusted: its pages stay unused.
 TEST(CdxWrite, ARebuiltTagFreesThePagesOfTheTreeItReplaces) {
   enum class Damage { kNone, kSiblingLink, kChildTwice };
-  const struct {
-    const char* name;
-    Damage damage;
-  } cases[] = {{"a sound tree", Damage::kNone},
-               {"a sibling link to another page", Damage::kSiblingLink},
-               {"a child page reached twice", Damage::kChildTwice}};
+  const std::pair<const char*, Damage> cases[] = {
+      {"a sound tree", Damage::kNone}, {"a sibling link to another page", Damage::kSiblingLink},
+      {"a child page reached twice", Damage::kChildTwice}};
   const std::vector<TagDef> defs{Def("ID", "ID", KeyType::kNumeric, 8)};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  const auto key = [](uint32_t r) { return xb::EncodeNumericKey(r % 2 ? r : 6000 - r); };
+  for (const auto& [name, damage] : cases) {
+    SCOPED_TRACE(name);
     const std::string path = xbtest::NewDir() + "/t.cdx";
     ASSERT_TRUE(CdxIndex::Create(path, defs).ok());
     xb::TagEntries entries;
     {
       auto ix = OpenRW(path);
       ASSERT_TRUE(ix);
-      for (uint32_t r = 1; r <= 3000; ++r) ASSERT_TRUE(ix->Insert(0, xb::EncodeNumericKey(r % 2 ? r : 6000 - r), r).ok());
+      for (uint32_t r = 1; r <= 3000; ++r) ASSERT_TRUE(ix->Insert(0, key(r), r).ok());
       // Some pages on the free list.
-      for (uint32_t r = 1; r <= 600; ++r) ASSERT_TRUE(ix->Remove(0, xb::EncodeNumericKey(r % 2 ? r : 6000 - r), r).ok());
+      for (uint32_t r = 1; r <= 600; ++r) ASSERT_TRUE(ix->Remove(0, key(r), r).ok());
       for (uint32_t r = 601; r <= 3000; ++r) {
-        const std::string key = xb::EncodeNumericKey(r % 2 ? r : 6000 - r);
-        entries.keys.insert(entries.keys.end(), key.begin(), key.end());
-        entries.recnos.push_back(r);
+        const std::string k = key(r);
+        entries.keys.insert(entries.keys.end(), k.begin(), k.end()), entries.recnos.push_back(r);
       }
     }
     ASSERT_EQ(UnusedPages(path, defs), std::set<uint32_t>{});
@@ -342,13 +339,13 @@ TEST(CdxWrite, ARebuiltTagFreesThePagesOfTheTreeItReplaces) {
     const uint32_t header = 0x600, root = xb::GetLE32(b + header);
     ASSERT_EQ(b[root] & 2, 0) << "the root is a leaf";
     const uint32_t first = xb::GetBE32(b + root + 12 + 12);
-    if (c.damage == Damage::kSiblingLink) xb::PutLE32(b + first + 8, first);
-    if (c.damage == Damage::kChildTwice) xb::PutBE32(b + root + 12 + 16 + 12, first);
+    if (damage == Damage::kSiblingLink) xb::PutLE32(b + first + 8, first);
+    if (damage == Damage::kChildTwice) xb::PutBE32(b + root + 12 + 16 + 12, first);
     xbtest::WriteFile(path, bytes);
     auto ix = OpenRW(path);
     ASSERT_TRUE(ix);
     ASSERT_TRUE(ix->RebuildTag(0, entries).ok());
-    EXPECT_EQ(UnusedPages(path, defs).empty(), c.damage != Damage::kChildTwice);
+    EXPECT_EQ(UnusedPages(path, defs).empty(), damage != Damage::kChildTwice);
     Model m;
     for (size_t i = 0; i < entries.recnos.size(); ++i) {
       m.insert({std::string(reinterpret_cast<const char*>(entries.keys.data()) + i * 8, 8), entries.recnos[i]});
@@ -356,9 +353,7 @@ TEST(CdxWrite, ARebuiltTagFreesThePagesOfTheTreeItReplaces) {
     ExpectMatches(*ix, std::vector<Model>{m});
     // The freed pages serve the inserts that follow: the file does not grow.
     const uintmax_t size = std::filesystem::file_size(path);
-    for (uint32_t r = 1; r <= 600 && c.damage != Damage::kChildTwice; ++r) {
-      ASSERT_TRUE(ix->Insert(0, xb::EncodeNumericKey(r % 2 ? r : 6000 - r), r).ok());
-    }
+    for (uint32_t r = 1; r <= 600 && damage != Damage::kChildTwice; ++r) ASSERT_TRUE(ix->Insert(0, key(r), r).ok());
     EXPECT_EQ(std::filesystem::file_size(path), size);
   }
 }

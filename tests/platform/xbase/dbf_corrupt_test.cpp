@@ -173,8 +173,7 @@ TEST_F(MemoCorrupt, AMemoFileWithoutAHeaderIsRefused) {
   // A sound header but for its block size (the format's are 32 to 16384 bytes).
   const auto blockSize = [this](uint16_t size) {
     std::string m = xbtest::ReadFile(fpt_);
-    m[6] = static_cast<char>(size >> 8);
-    m[7] = static_cast<char>(size);
+    m[6] = static_cast<char>(size >> 8), m[7] = static_cast<char>(size);
     return m;
   };
   for (const std::string& bytes :

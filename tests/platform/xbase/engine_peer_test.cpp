@@ -61,6 +61,13 @@ int FillRow(DATA4* d, const dbschema::Table& table, long rowid, std::mt19937& rn
   return rc;
 }
 
+// A held batch of n appends, row ids from first on, stopping at a failure: 0 or not.
+int HeldAppends(DATA4* d, const dbschema::Table& table, long first, long n, std::mt19937& rng) {
+  int rc = d4lockAppend(d);
+  for (long k = 0; rc == 0 && k < n; ++k) rc = FillRow(d, table, first + k, rng) | d4appendUnlock(d);
+  return rc | d4unlock(d);
+}
+
 // The table's files as the program creates them, holding kRows rows; made once.
 const xbtest::Files& Made(const dbschema::Table& table) {
   static std::map<std::string, xbtest::Files> made;
@@ -222,10 +229,7 @@ TEST(EnginePeer, SeparatorsAboveTheirChildAreReportedAndTheReindexWritesThemRigh
   const std::string dir = xbtest::NewDir(), path = dir + "/svltran.dbf", cdx = dir + "/svltran.cdx";
   xbtest::WriteFiles(dir, Made(*dbschema::FindTable("svltran")));
   std::string index = xbtest::ReadFile(cdx);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(index.data());
-  size_t leaf = xb::GetLE32(bytes + rawcdx::TagHeaders(index).at("ROWID"));
-  while ((bytes[leaf] & 2) == 0) leaf = xb::GetBE32(bytes + leaf + 12 + 8 + 4);  // the first child
-  const uint32_t recno = xbtest::DropLastLeafEntry(index, leaf, 8, 0).second;
+  const uint32_t recno = xbtest::DropLastLeafEntry(index, rawcdx::FirstLeaf(index, "ROWID"), 8, 0).second;
   xbtest::WriteFile(cdx, index);
   std::string table = xbtest::ReadFile(path);
   xb::DbfHeader h;
@@ -267,9 +271,7 @@ TEST(EnginePeer, PagesTheOtherEngineFreedAreTakenByOurSplits) {
     DATA4* d = d4open(e, path.c_str());
     ASSERT_NE(d, nullptr);
     std::mt19937 rng(6);
-    int rc = d4lockAppend(d);
-    for (long i = 0; rc == 0 && i < 60; ++i) rc = FillRow(d, table, 9300000 + i, rng) | d4appendUnlock(d);
-    EXPECT_EQ(rc | d4unlock(d) | d4close(d), 0);
+    EXPECT_EQ(HeldAppends(d, table, 9300000, 60, rng) | d4close(d), 0);
   }
   EXPECT_EQ(std::filesystem::file_size(cdx), freed.size()) << "the file grew";
   EXPECT_EQ(AllWhole(dir, "svltran", 2), "");
@@ -353,9 +355,8 @@ const xbtest::Files& Used(const dbschema::Table& table) {
       const dbschema::Field& f = table.fields[rng() % 4];
       int rc = 0;
       if (i % 6 == 0) {
-        rc = d4lockAppend(d);
-        for (int k = 0; rc == 0 && k < 30; ++k) rc = FillRow(d, table, ++next, rng) | d4appendUnlock(d);
-        rc |= d4unlock(d);
+        rc = HeldAppends(d, table, next + 1, 30, rng);
+        next += 30;
       } else if (i % 6 == 1) {
         rc = FillRow(d, table, ++next, rng) | d4appendUnlock(d);
       } else {
@@ -381,36 +382,30 @@ TEST(EnginePeer, AKillAtAnyWriteLeavesAStateTheOtherEngineWritesIn) {
   XBPEER_OR_SKIP();
   const dbschema::Table& table = *dbschema::FindTable("svltran");
   using Save = std::function<int(DATA4*, std::mt19937&)>;
-  const auto change = [](const char* field) -> Save {
-    return [field](DATA4* d, std::mt19937& rng) {
-      int rc = 0;
-      for (const long n : {4L, 4999L}) {
-        rc |= d4go(d, n) | d4lock(d, n) | Assign(d4field(d, field), std::string(field) == "trandate" ? 'D' : 'N', rng) |
-              d4flush(d) | d4unlock(d);
-      }
-      return rc;
+  // Rows 4 and 4999, each locked, edited and flushed.
+  const auto onRows = [](DATA4* d, const std::function<int(DATA4*)>& edit) {
+    int rc = 0;
+    for (const long n : {4L, 4999L}) rc |= d4go(d, n) | d4lock(d, n) | edit(d) | d4flush(d) | d4unlock(d);
+    return rc;
+  };
+  const auto change = [&](const char* field) -> Save {
+    return [&, field](DATA4* d, std::mt19937& rng) {
+      return onRows(d, [&](DATA4* d) {
+        return Assign(d4field(d, field), std::string(field) == "trandate" ? 'D' : 'N', rng);
+      });
     };
   };
   const struct {
     const char* what;
     Save save;
-    bool held;  // a held batch: the other engine may stop, and a sample of its kill points
+    bool held = false;  // a held batch: the other engine may stop, and a sample of its kill points
   } cases[] = {
-      {"an append", [&](DATA4* d, std::mt19937& rng) { return FillRow(d, table, 9000001, rng) | d4appendUnlock(d); }, false},
-      {"deletes", [](DATA4* d, std::mt19937&) {
-         int rc = 0;
-         for (const long n : {4L, 4999L}) rc |= d4go(d, n) | d4lock(d, n) | d4delete(d) | d4flush(d) | d4unlock(d);
-         return rc;
-       }, false},
-      {"product ids", change("prodid"), false},
-      {"row ids", change("rowid"), false},
-      {"types", change("trantype"), false},
-      {"dates", change("trandate"), false},
-      {"a held batch of 256", [&](DATA4* d, std::mt19937& rng) {
-         int rc = d4lockAppend(d);
-         for (long i = 0; rc == 0 && i < 256; ++i) rc = FillRow(d, table, 9100000 + i, rng) | d4appendUnlock(d);
-         return rc | d4unlock(d);
-       }, true},
+      {"an append", [&](DATA4* d, std::mt19937& rng) { return FillRow(d, table, 9000001, rng) | d4appendUnlock(d); }},
+      {"deletes", [&](DATA4* d, std::mt19937&) { return onRows(d, d4delete); }},
+      {"product ids", change("prodid")}, {"row ids", change("rowid")},
+      {"types", change("trantype")},     {"dates", change("trandate")},
+      {"a held batch of 256", [&](DATA4* d, std::mt19937& rng) { return HeldAppends(d, table, 9100000, 256, rng); },
+       true},
   };
   const bool every = std::getenv("STOVREL_STRESS_ROUNDS") != nullptr;
   const xbtest::Files& start = Used(table);

@@ -1015,13 +1015,9 @@ TEST_F(TranTable, AnAppendCutShortIsInvisibleAndTakenOver) {
     if (mark == 'b' || mark == 'r') {
       ASSERT_EQ(Close(), 0);
       xbtest::WriteFile(path_, bytes.substr(0, dbf.At(6)) + std::string(dbf.recordLen, ' '));
-      if (mark == 'r') {
-        Reindex();
-        Fields();
-        EXPECT_EQ(d4recCountDo(d_), 5) << "the blank record is not counted";
-      } else {
-        Reopen();
-      }
+      if (mark == 'b') Reopen();
+      if (mark == 'r') Reindex(), Fields();
+      if (mark == 'r') { EXPECT_EQ(d4recCountDo(d_), 5) << "the blank record is not counted"; }
       Fill(2, 12);
       EXPECT_EQ(d4recCountDo(d_), 7);
       ExpectOrders();
@@ -1232,9 +1228,7 @@ TEST_F(TranTable, ASaveWhoseWriteFailsLeavesTheOldRowsOrTheNewAndSucceedsOnlyWit
   };
   const xbtest::ScopedEnv failing([](xb::Env& env) {
     env.pwrite = [](int fd, const void* buf, size_t n, off_t off) -> ssize_t {
-      if (gWrites++ != gFailedWrite) return ::pwrite(fd, buf, n, off);
-      errno = EIO;
-      return -1;
+      return gWrites++ != gFailedWrite ? ::pwrite(fd, buf, n, off) : (errno = EIO, -1);
     };
   });
   for (const Case& c : cases) {
@@ -1288,16 +1282,18 @@ TEST_F(TranTable, WhatACutWriteLeftIsRepairedAtOpenOrBeforeTheFirstWrite) {
     bool seenBefore;  // opened by this engine, no note found, before the cut write
     const char* said;
     bool unseen = false;  // the rows before the cut write not seen by this engine
-  } cases[] = {
-      {"a key change killed", kKeyChange, false, false, "finished an operation cut short on 1 record(s)"},
-      {"a key change killed, the append lock held at the open", kKeyChange, true, false, "finished an operation cut short on 1 record(s)"},
-      {"a key change killed after an open found no note", kKeyChange, false, true, "finished an operation cut short on 1 record(s)"},
-      {"a stale re-index", kStale, false, false, "every tag built anew"},
-      {"a stale re-index, the append lock held at the open", kStale, true, false, "every tag built anew"},
-      {"another program's append stopped among its keys (at the first write)", kUnkeyed, false, false,
-       "row 21 was missing"},
+  };
+  const char *finished = "finished an operation cut short on 1 record(s)", *anew = "every tag built anew",
+             *missing = "row 21 was missing";
+  const Case cases[] = {
+      {"a key change killed", kKeyChange, false, false, finished},
+      {"a key change killed, the append lock held at the open", kKeyChange, true, false, finished},
+      {"a key change killed after an open found no note", kKeyChange, false, true, finished},
+      {"a stale re-index", kStale, false, false, anew},
+      {"a stale re-index, the append lock held at the open", kStale, true, false, anew},
+      {"another program's append stopped among its keys (at the first write)", kUnkeyed, false, false, missing},
       {"another program's append stopped among its keys, the table not seen before (at the open)", kUnkeyed, false,
-       false, "row 21 was missing", true},
+       false, missing, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1482,15 +1478,14 @@ TEST_F(TranTable, TheNextOpenRemovesTheTemporaryIndexOfAReindexCutShort) {
   }
   EXPECT_TRUE(std::filesystem::exists(cdx + ".tmp12x") && std::filesystem::exists(cdx + ".tmp"));
   EXPECT_TRUE(std::filesystem::is_symlink(cdx + ".tmp77"));
-  }
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
                                                          void (*)(const volatile void*));
 std::atomic<size_t> gLargestAllocation{0};
 void NoteAllocation(const volatile void*, size_t n) {
-  for (size_t seen = gLargestAllocation.load(); n > seen && !gLargestAllocation.compare_exchange_weak(seen, n);) {
-  }
+  for (size_t seen = gLargestAllocation.load(); n > seen && !gLargestAllocation.compare_exchange_weak(seen, n);) {}
 }
 void NoteFree(const volatile void*) {}
 #endif
@@ -1525,15 +1520,11 @@ TEST_F(TranTable, AnOversizedNoteIsSetAsideWithoutBeingAllocated) {
   const uint32_t recordLen = xbtest::DbfLayout(xbtest::ReadFile(path_)).recordLen;
   const std::string note = path_.substr(0, path_.size() - 3) + "pnd";
   constexpr uint32_t kSize = 768u << 20;
-  {
-    std::string head = "XBNOTE01" + std::string(16, '\0');
-    auto* p = reinterpret_cast<uint8_t*>(head.data());
-    xb::PutLE32(p + 8, kSize);
-    xb::PutLE32(p + 16, recordLen);
-    xb::PutLE32(p + 20, 1);
-    xbtest::WriteFile(note, head);
-    std::filesystem::resize_file(note, kSize);
-  }
+  std::string head = "XBNOTE01" + std::string(16, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(head.data());
+  xb::PutLE32(p + 8, kSize), xb::PutLE32(p + 16, recordLen), xb::PutLE32(p + 20, 1);
+  xbtest::WriteFile(note, head);
+  std::filesystem::resize_file(note, kSize);
   const int status = WithinMemory(64u << 20, [&] {
     xbtest::Engine e;
     DATA4* d = d4open(e, path_.c_str());
@@ -1651,9 +1642,7 @@ TEST_F(TranTable, TheIndexLockWaitsAsTheSettingsSay) {
     ASSERT_EQ(d4lock(d_, 1), 0);
     f4assignLong(prodid_, ++prodid);
     int ready[2], release[2], gone[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    ASSERT_EQ(pipe(gone), 0);
+    for (int* p : {ready, release, gone}) ASSERT_EQ(pipe(p), 0);
     const pid_t child = fork();
     if (child == 0) {
       xb::Status s;
@@ -1682,9 +1671,7 @@ TEST_F(TranTable, TheIndexLockWaitsAsTheSettingsSay) {
       EXPECT_EQ(d4flush(d_), c.result);
     }
     EXPECT_EQ(waited.count() != 0, c.result == 0) << "waited for the holder";
-    if (waited.count() == 0) {
-      ASSERT_EQ(write(release[1], "x", 1), 1);
-    }
+    if (waited.count() == 0) { ASSERT_EQ(write(release[1], "x", 1), 1); }
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
